@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tool and the tests need, only
+# when one of them is missing. Sourced by test.sh and run.sh.
+set -euo pipefail
+
+PACOTES=(
+  build-essential cmake pkg-config
+  qt6-base-dev libgtest-dev
+  clang libclang-rt-14-dev
+  xvfb xauth xdotool x11-utils imagemagick fonts-wine
+  socat locales procps
+)
+
+pacotes_faltando() {
+  local p
+  for p in "${PACOTES[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+como_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+instalar_dependencias() {
+  local faltando
+  faltando=$(pacotes_faltando)
+  if [ -n "$faltando" ]; then
+    echo "Instalando pacotes: $(echo $faltando)"
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    # shellcheck disable=SC2086
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $faltando >/dev/null
+  fi
+  # The C library follows the user's locale once Qt starts; a generated
+  # pt_BR locale lets the tests prove that nothing on the wire depends on it.
+  if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
+    como_root sed -i 's/^# *\(pt_BR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^pt_BR.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_BR.UTF-8 UTF-8' | como_root tee -a /etc/locale.gen >/dev/null
+    como_root locale-gen >/dev/null
+  fi
+}
+
+compilar() {
+  local pasta=${1:-build}
+  cmake -S . -B "$pasta" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$pasta" -j "$(nproc)"
+}

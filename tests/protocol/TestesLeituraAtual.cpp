@@ -1,0 +1,57 @@
+#include "LeituraAtual.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+using namespace Balanca;
+
+namespace {
+
+const TFormatoNumero FormatoVirgula{",", "."};
+const TFormatoNumero FormatoPonto{".", ","};
+
+} // namespace
+
+TEST(LeituraAtual, PrimeiroValorEhUmQuilo) {
+  EXPECT_EQ(LeituraInicial, "1,000");
+  EXPECT_EQ(CalcularStrAEnviar(LeituraInicial, FormatoVirgula), "01000");
+}
+
+TEST(FormatarPeso, PadraoComTresDecimaisEMilhares) {
+  struct Caso {
+    double quilos;
+    const TFormatoNumero& formato;
+    const char* esperado;
+  } casos[] = {
+      {7.318, FormatoVirgula, "7,318"},   {7.318, FormatoPonto, "7.318"},
+      {0.0004, FormatoVirgula, "0,000"},  {9.9996, FormatoVirgula, "10,000"},
+      {0.5, FormatoVirgula, "0,500"},     {1234.5678, FormatoVirgula, "1.234,568"},
+      {1234567.0, FormatoPonto, "1,234,567.000"}, {123.0, FormatoVirgula, "123,000"},
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(FormatarPeso(caso.quilos, caso.formato), caso.esperado) << caso.quilos;
+}
+
+TEST(GerarPeso, SempreTresDecimaisEntreZeroEDezQueVoltamComoCarga) {
+  for (const TFormatoNumero* formato : {&FormatoVirgula, &FormatoPonto}) {
+    const std::regex padrao(formato->SeparadorDecimal == "," ? R"(\d{1,2},\d{3})"
+                                                              : R"(\d{1,2}\.\d{3})");
+    std::set<std::string> vistos;
+    for (int i = 0; i < 2000; ++i) {
+      const std::string leitura = GerarPeso(*formato);
+      vistos.insert(leitura);
+      ASSERT_TRUE(std::regex_match(leitura, padrao)) << leitura;
+      double quilos = -1.0;
+      ASSERT_TRUE(LerNumero(leitura, *formato, quilos)) << leitura;
+      EXPECT_GE(quilos, 0.0);
+      EXPECT_LE(quilos, 10.0);
+      const std::string carga = CalcularStrAEnviar(leitura, *formato);
+      ASSERT_TRUE(std::regex_match(carga, std::regex(R"(\d{5})"))) << leitura << " -> " << carga;
+      EXPECT_LE(std::stoi(carga), 10000);
+    }
+    // Seeded afresh at every call, yet not the same weight every time.
+    EXPECT_GT(vistos.size(), 100u);
+  }
+}
