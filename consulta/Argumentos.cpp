@@ -1,0 +1,98 @@
+#include "Argumentos.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace Balanca::Consulta {
+
+namespace {
+
+// Only plain decimal digits: from_chars alone would let "-5" through for a
+// signed target and stops quietly at "5x".
+int LerInteiro(std::string_view AOpcao, std::string_view ATexto, int AMinimo) {
+  int valor = 0;
+  const char* fim = ATexto.data() + ATexto.size();
+  const bool soDigitos = !ATexto.empty() && ATexto.front() >= '0' && ATexto.front() <= '9';
+  const auto [resto, erro] = std::from_chars(ATexto.data(), fim, valor);
+  if (!soDigitos || erro != std::errc() || resto != fim || valor < AMinimo)
+    throw EArgumentoInvalido("valor inválido para " + std::string(AOpcao) + ": \"" +
+                             std::string(ATexto) + "\" (esperado um número inteiro de " +
+                             std::to_string(AMinimo) + " em diante)");
+  return valor;
+}
+
+struct TOpcaoNumerica {
+  std::string_view Nome;
+  int TArgumentos::*Campo;
+  int Minimo;
+};
+
+constexpr TOpcaoNumerica OpcoesNumericas[] = {
+    {"--count", &TArgumentos::Quantidade, 1},
+    {"--interval", &TArgumentos::IntervaloMs, 0},
+    {"--timeout", &TArgumentos::PrazoMs, 1},
+};
+
+const TOpcaoNumerica* AcharOpcao(std::string_view ANome) {
+  for (const auto& opcao : OpcoesNumericas)
+    if (opcao.Nome == ANome)
+      return &opcao;
+  return nullptr;
+}
+
+} // namespace
+
+TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
+  TArgumentos resultado;
+  std::optional<std::string> dispositivo;
+  // A user who asks for help gets it, whatever else the line holds.
+  const auto pedeAjuda = [](std::string_view AArgumento) {
+    return AArgumento == "--help" || AArgumento == "-h";
+  };
+  if (std::ranges::any_of(AArgumentos, pedeAjuda)) {
+    resultado.Ajuda = true;
+    return resultado;
+  }
+  for (std::size_t i = 0; i < AArgumentos.size(); ++i) {
+    const std::string_view argumento = AArgumentos[i];
+    if (!argumento.starts_with("-")) {
+      if (dispositivo)
+        throw EArgumentoInvalido("dispositivo a mais: \"" + std::string(argumento) + "\"");
+      dispositivo = std::string(argumento);
+      continue;
+    }
+    const auto igual = argumento.find('=');
+    const std::string_view nome = argumento.substr(0, igual);
+    const TOpcaoNumerica* opcao = AcharOpcao(nome);
+    if (!opcao)
+      throw EArgumentoInvalido("opção desconhecida: " + std::string(argumento));
+    std::string_view valor;
+    if (igual != std::string_view::npos)
+      valor = argumento.substr(igual + 1);
+    else if (i + 1 < AArgumentos.size())
+      valor = AArgumentos[++i];
+    else
+      throw EArgumentoInvalido("falta o valor de " + std::string(nome));
+    resultado.*(opcao->Campo) = LerInteiro(nome, valor, opcao->Minimo);
+  }
+  if (!dispositivo || dispositivo->empty())
+    throw EArgumentoInvalido("falta o dispositivo");
+  resultado.Dispositivo = *dispositivo;
+  return resultado;
+}
+
+std::string TextoDeUso() {
+  return "uso: balanca-consulta DISPOSITIVO [--count N] [--interval MS] [--timeout MS]\n"
+         "Pede o peso à balança ligada em DISPOSITIVO (ENQ, 9600 8N1) e mostra\n"
+         "cada resposta: os bytes em hexadecimal, o que significam e o tempo.\n"
+         "  --count N       quantos pedidos enviar (padrão 1)\n"
+         "  --interval MS   espera entre um pedido e o seguinte (padrão 1000)\n"
+         "  --timeout MS    prazo de cada resposta (padrão 2000)\n"
+         "  --help          mostra este texto\n"
+         "Saída: 0 quando todos os pedidos foram respondidos, 1 quando algum não\n"
+         "foi, 2 para argumentos inválidos ou dispositivo que não abre.\n";
+}
+
+} // namespace Balanca::Consulta

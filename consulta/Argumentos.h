@@ -1,0 +1,32 @@
+#pragma once
+// The command line of balanca-consulta.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Balanca::Consulta {
+
+struct TArgumentos {
+  std::string Dispositivo;
+  int Quantidade = 1;     // requests to send
+  int IntervaloMs = 1000; // pause between two requests
+  int PrazoMs = 2000;     // how long each reply may take
+  bool Ajuda = false;     // --help: show the usage and do nothing else
+};
+
+// A command line that cannot be run; the message says what is wrong with it.
+class EArgumentoInvalido : public std::invalid_argument {
+public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Reads the arguments that follow the program's name. Options may come before
+// or after the device, as "--count 3" or "--count=3". Throws
+// EArgumentoInvalido for anything else.
+TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos);
+
+// The usage text, ending in a line break.
+std::string TextoDeUso();
+
+} // namespace Balanca::Consulta

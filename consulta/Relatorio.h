@@ -1,0 +1,19 @@
+#pragma once
+// The lines balanca-consulta prints, one per request.
+
+#include <string>
+#include <string_view>
+
+namespace Balanca::Consulta {
+
+// "02 30 31 30 30 30 03": each byte as two upper-case hex digits.
+std::string EmHexadecimal(std::string_view ABytes);
+
+// "1: 02 30 31 30 30 30 03 | peso 1,000 kg | 12 ms"
+std::string LinhaDeResposta(int ANumero, std::string_view ARecebido, std::string_view ACarga,
+                            long long AMilissegundos);
+
+// "2: sem resposta em 2000 ms | recebido: 02 30" (or "| nada recebido")
+std::string LinhaSemResposta(int ANumero, int APrazoMs, std::string_view ARecebido);
+
+} // namespace Balanca::Consulta

@@ -1,0 +1,81 @@
+#include "Argumentos.h"
+
+#include <gtest/gtest.h>
+
+using namespace Balanca::Consulta;
+
+TEST(Argumentos, LinhasValidas) {
+  struct Caso {
+    std::vector<std::string> argumentos;
+    TArgumentos esperado;
+  } casos[] = {
+      {{"/dev/ttyS0"}, {"/dev/ttyS0", 1, 1000, 2000, false}},
+      {{"/dev/pts/3", "--count", "5"}, {"/dev/pts/3", 5, 1000, 2000, false}},
+      {{"--count=7", "--interval=0", "--timeout=300", "x"}, {"x", 7, 0, 300, false}},
+      {{"--timeout", "1", "/dev/ttyUSB0", "--interval", "250"}, {"/dev/ttyUSB0", 1, 250, 1, false}},
+      {{"a", "--count", "2", "--count", "3"}, {"a", 3, 1000, 2000, false}},
+      {{"a", "--count", "2147483647"}, {"a", 2147483647, 1000, 2000, false}},
+      {{"a", "--count", "007"}, {"a", 7, 1000, 2000, false}},
+  };
+  for (const auto& caso : casos) {
+    const TArgumentos lido = LerArgumentos(caso.argumentos);
+    EXPECT_EQ(lido.Dispositivo, caso.esperado.Dispositivo);
+    EXPECT_EQ(lido.Quantidade, caso.esperado.Quantidade);
+    EXPECT_EQ(lido.IntervaloMs, caso.esperado.IntervaloMs);
+    EXPECT_EQ(lido.PrazoMs, caso.esperado.PrazoMs);
+    EXPECT_FALSE(lido.Ajuda);
+  }
+}
+
+TEST(Argumentos, AjudaDispensaODispositivo) {
+  for (const auto& argumentos : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"/dev/ttyS0", "--help"}, {"--count", "0", "--help"}})
+    EXPECT_TRUE(LerArgumentos(argumentos).Ajuda) << argumentos.front();
+}
+
+TEST(Argumentos, LinhasInvalidasDizemOQueFalhou) {
+  struct Caso {
+    std::vector<std::string> argumentos;
+    std::string trechoDaMensagem;
+  } casos[] = {
+      {{}, "falta o dispositivo"},
+      {{""}, "falta o dispositivo"},
+      {{"--count", "3"}, "falta o dispositivo"},
+      {{"a", "b"}, "dispositivo a mais: \"b\""},
+      {{"a", "--count"}, "falta o valor de --count"},
+      {{"a", "--timeout"}, "falta o valor de --timeout"},
+      {{"a", "--count", "0"}, "--count: \"0\""},
+      {{"a", "--count", "-1"}, "--count: \"-1\""},
+      {{"a", "--count", "+1"}, "--count: \"+1\""},
+      {{"a", "--count", "3x"}, "--count: \"3x\""},
+      {{"a", "--count", "x3"}, "--count: \"x3\""},
+      {{"a", "--count", " 3"}, "--count: \" 3\""},
+      {{"a", "--count", "1.5"}, "--count: \"1.5\""},
+      {{"a", "--count", ""}, "--count: \"\""},
+      {{"a", "--count="}, "--count: \"\""},
+      {{"a", "--count", "99999999999"}, "--count: \"99999999999\""},
+      {{"a", "--timeout", "0"}, "--timeout: \"0\""},
+      {{"a", "--interval", "-5"}, "--interval: \"-5\""},
+      {{"a", "--interval", "1e3"}, "--interval: \"1e3\""},
+      {{"a", "--verbose"}, "opção desconhecida: --verbose"},
+      {{"a", "-c", "3"}, "opção desconhecida: -c"},
+      {{"a", "--counts=3"}, "opção desconhecida: --counts=3"},
+  };
+  for (const auto& caso : casos) {
+    try {
+      LerArgumentos(caso.argumentos);
+      ADD_FAILURE() << "accepted: " << testing::PrintToString(caso.argumentos);
+    } catch (const EArgumentoInvalido& erro) {
+      EXPECT_NE(std::string(erro.what()).find(caso.trechoDaMensagem), std::string::npos)
+          << erro.what();
+    }
+  }
+}
+
+TEST(Argumentos, ValorZeroDoIntervaloEhAceito) {
+  // No pause between requests is a fair wish; no requests or no time to
+  // answer is not.
+  EXPECT_EQ(LerArgumentos({"a", "--interval", "0"}).IntervaloMs, 0);
+  EXPECT_THROW(LerArgumentos({"a", "--count", "0"}), EArgumentoInvalido);
+  EXPECT_THROW(LerArgumentos({"a", "--timeout", "0"}), EArgumentoInvalido);
+}
