@@ -20,16 +20,37 @@ public:
 
 // The running executable's own path with its extension replaced by ".INI"
 // (or ".INI" appended when it has none). The working directory plays no part.
+// Only the file name's own extension counts: "/opt/v1.2/balanca" gives
+// "/opt/v1.2/balanca.INI", "app.exe" gives "app.INI", and a name that only
+// starts with a dot has no extension (".balanca" gives ".balanca.INI").
+// ArquivoIni() reads the path from /proc/self/exe; it is the empty text when
+// that cannot be read (no /proc), and so is ArquivoIni(""). The empty path
+// reads as missing and cannot be saved.
 std::string ArquivoIni();
 std::string ArquivoIni(const std::string& APathAplicativo);
 
 // The value of AChave in ASecao, names compared without regard to case; the
 // empty text when the file, the section or the key is missing or unreadable.
+// Never throws and never prints: a directory or a device in the file's place,
+// a file above 16 MiB (TamanhoMaximoArquivoTexto), binary garbage all read
+// as missing. Reading changes nothing. The INI grammar (comments, CRLF,
+// spaces, repeated names) is described in EditorIni.h.
 std::string LerIni(const std::string& AArquivo, std::string_view ASecao, std::string_view AChave);
 
 // Writes AValor under AChave in ASecao, changing only that line (or adding
 // the key, the section or the file when missing); every other byte stays.
 // Throws EGravacaoIni when the file cannot be written; it is then untouched.
+// Where a missing key or section goes is told at TextoComValor (EditorIni.h).
+// The save is atomic: a temporary file beside the old one, with its
+// permission bits, synced and renamed over it. A symbolic link is written
+// through: its target changes, the link stays. The file is written at every
+// call, even when the value is already there, so that a file that cannot be
+// saved is reported at once. The message of EGravacaoIni reads
+//   Não foi possível gravar o arquivo de configuração "<AArquivo>": <reason>
+// where the reason is the system's (strerror: "Permission denied", "Is a
+// directory", "Not a directory", "File too large" for a file that is or would
+// grow above 16 MiB...) or names a section, key or value that cannot be
+// written (empty, with a line break, a '=' in a key, space at its ends).
 void GravarIni(const std::string& AArquivo, std::string_view ASecao, std::string_view AChave,
                std::string_view AValor);
 

@@ -1,0 +1,102 @@
+#include "Ini.h"
+#include "PastaTemporaria.h"
+#include "Portas.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Balanca;
+using namespace TestesSettings;
+
+namespace {
+
+TEST(IndiceDaPorta, NomeInteiroSemDistincaoDeCaixa) {
+  struct Caso {
+    const char* valor;
+    int indice;
+  } casos[] = {
+      {"COM1", 0},  {"com2", 1},  {"Com10", 9}, {"cOm5", 4}, {"COM11", 0}, {"", 0},
+      {" COM2", 0}, {"COM2 ", 0}, {"COM", 0},   {"COM0", 0}, {"COM02", 0}, {"/dev/ttyS1", 0},
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(IndiceDaPorta(caso.valor), caso.indice) << "\"" << caso.valor << "\"";
+  for (std::size_t i = 0; i < NomesDasPortas.size(); ++i)
+    EXPECT_EQ(IndiceDaPorta(NomesDasPortas[i]), static_cast<int>(i));
+}
+
+class CaminhoDaPortaTeste : public TTesteComPasta {};
+
+struct TCasoPorta {
+  const char* nome;
+  const char* caminho;
+};
+
+TEST_F(CaminhoDaPortaTeste, SemSecaoPortasCadaCOMnLevaAttySnMenos1) {
+  const TCasoPorta casos[] = {
+      {"COM1", "/dev/ttyS0"},
+      {"com2", "/dev/ttyS1"},
+      {"COM10", "/dev/ttyS9"},
+      {"COM11", "/dev/ttyS10"},
+      {"COM0", ""},
+      {"COM01", ""},
+      {"COM", ""},
+      {"COMx", ""},
+      {"COM1x", ""},
+      {"COM-1", ""},
+      {"COM+1", ""},
+      {"COM 1", ""},
+      {" COM1", ""},
+      {"LPT1", ""},
+      {"", ""},
+      {"COM99999999999999999999", ""},
+  };
+  const std::string semArquivo = Caminho("nada.INI");
+  const std::string semPortas = Caminho("balanca.INI");
+  EscreverBytes(semPortas, "[CONFIG]\nPortaComunicacao=COM2\nCOM1=/dev/errado\n");
+  for (const auto& arquivo : {semArquivo, semPortas})
+    for (const auto& caso : casos)
+      EXPECT_EQ(CaminhoDaPorta(arquivo, caso.nome), caso.caminho) << caso.nome << " in " << arquivo;
+}
+
+TEST_F(CaminhoDaPortaTeste, SecaoPortasEscolheODispositivo) {
+  const std::string arquivo = Caminho("balanca.INI");
+  EscreverBytes(arquivo, "[CONFIG]\r\n"
+                         "PortaComunicacao=COM2\r\n"
+                         "COM4=/dev/errado\r\n"
+                         "[portas]\r\n"
+                         "com1 = /dev/ttyUSB0 \r\n"
+                         "COM2=\r\n"
+                         "Com3=/tmp/balanca/com3\r\n"
+                         "LPT1=/dev/lp0\r\n"
+                         "; COM5=/dev/comentado\r\n"
+                         "COM1=/dev/segunda\r\n");
+  const TCasoPorta casos[] = {
+      {"COM1", "/dev/ttyUSB0"},      // key without regard to case, value trimmed
+      {"COM2", "/dev/ttyS1"},        // an empty value falls back
+      {"COM3", "/tmp/balanca/com3"}, // any path will do
+      {"com3", "/tmp/balanca/com3"},
+      {"COM4", "/dev/ttyS3"}, // entries of other sections do not count
+      {"COM5", "/dev/ttyS4"}, // nor do comments
+      {"LPT1", "/dev/lp0"},   // a name of one's own, with an entry
+      {"LPT2", ""},
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(CaminhoDaPorta(arquivo, caso.nome), caso.caminho) << caso.nome;
+}
+
+TEST_F(CaminhoDaPortaTeste, ArquivoEditadoValeNaProximaChamada) {
+  const std::string arquivo = Caminho("balanca.INI");
+  EXPECT_EQ(CaminhoDaPorta(arquivo, "COM1"), "/dev/ttyS0");
+  EscreverBytes(arquivo, "[PORTAS]\nCOM1=/dev/ttyUSB1\n");
+  EXPECT_EQ(CaminhoDaPorta(arquivo, "COM1"), "/dev/ttyUSB1");
+  GravarIni(arquivo, SecaoPortas, "COM1", "/dev/ttyUSB2");
+  EXPECT_EQ(CaminhoDaPorta(arquivo, "COM1"), "/dev/ttyUSB2");
+  GravarIni(arquivo, SecaoConfig, ChavePortaComunicacao, "COM1"); // the choice leaves it alone
+  EXPECT_EQ(LerBytes(arquivo), "[PORTAS]\nCOM1=/dev/ttyUSB2\n[CONFIG]\nPortaComunicacao=COM1\n");
+  EXPECT_EQ(CaminhoDaPorta(arquivo, "COM1"), "/dev/ttyUSB2");
+  std::filesystem::remove(arquivo);
+  EXPECT_EQ(CaminhoDaPorta(arquivo, "COM1"), "/dev/ttyS0");
+}
+
+} // namespace
