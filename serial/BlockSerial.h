@@ -75,6 +75,16 @@ public:
   const std::string& Device() const { return FDevice; }
 
 private:
+  void LimparErro();
+  // Records ACodigo with the device's name; raises when RaiseExcept is on.
+  // Always false, so that a failing step can `return Falhar(...)`.
+  bool Falhar(int ACodigo);
+  bool ExigirAberto();
+  // Bytes in the input queue, or -1 after a failure (a host gone included).
+  int BytesNaFila();
+  // Reads what is waiting, up to about AQuantos bytes; false after a failure.
+  bool LerDisponivel(int AQuantos, std::string& ADados);
+
   int FHandle = -1;
   bool FRaiseExcept = false;
   int FDeadlockTimeout = 30000;

@@ -1,0 +1,277 @@
+#include "BlockSerial.h"
+
+#include "ErroSerial.h"
+#include "LinhaSerial.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace Balanca {
+
+namespace {
+
+using TRelogio = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+TRelogio::time_point PrazoDe(int AMilissegundos) {
+  return TRelogio::now() + milliseconds(std::max(AMilissegundos, 0));
+}
+
+// Rounded up, so that a wait never ends before its deadline.
+int MilissegundosAte(TRelogio::time_point APrazo) {
+  const auto resta = APrazo - TRelogio::now();
+  if (resta <= TRelogio::duration::zero())
+    return 0;
+  return static_cast<int>(
+      std::min<long long>(std::chrono::ceil<milliseconds>(resta).count(), INT_MAX));
+}
+
+// 0 once AEventos is ready; ETIMEDOUT when APrazo comes first; EIO when the
+// other end has gone (a pty whose host closed, an adapter pulled out), so that
+// a vanished host never looks like a quiet one.
+int EsperarPor(int AHandle, short AEventos, TRelogio::time_point APrazo) {
+  for (;;) {
+    pollfd alvo{AHandle, AEventos, 0};
+    if (poll(&alvo, 1, MilissegundosAte(APrazo)) < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno;
+    }
+    if (alvo.revents & POLLNVAL)
+      return EBADF;
+    if (alvo.revents & (POLLHUP | POLLERR))
+      return EIO;
+    if (alvo.revents & AEventos)
+      return 0;
+    if (TRelogio::now() >= APrazo)
+      return ETIMEDOUT;
+  }
+}
+
+// A pseudo-terminal has no modem lines and refuses their ioctls; the port
+// works without them, so that refusal is no failure.
+int MudarLinhasDeModem(int AHandle, unsigned long APedido) {
+  int linhas = TIOCM_DTR | TIOCM_RTS;
+  if (ioctl(AHandle, APedido, &linhas) == 0 || errno == ENOTTY || errno == EINVAL)
+    return 0;
+  return errno;
+}
+
+bool EhTerminal(int AHandle) {
+  struct stat estado {};
+  return fstat(AHandle, &estado) == 0 && S_ISCHR(estado.st_mode) && isatty(AHandle) == 1;
+}
+
+// The kernel's exclusive flag keeps other users out but not root; the lock
+// keeps out everyone who asks for it, root included. 0 or the reason.
+int TomarPosse(int AHandle) {
+  if (!EhTerminal(AHandle))
+    return ENOTTY;
+  if (flock(AHandle, LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK ? EBUSY : errno;
+  if (ioctl(AHandle, TIOCEXCL) != 0)
+    return errno;
+  int erro = MudarLinhasDeModem(AHandle, TIOCMBIS);
+  if (erro == 0 && tcflush(AHandle, TCIOFLUSH) != 0)
+    erro = errno;
+  if (erro != 0)
+    ioctl(AHandle, TIOCNXCL);
+  return erro;
+}
+
+// A frame is sent when it has left the driver, not when the driver took it:
+// a purge right after would otherwise drop it. Drivers that cannot tell
+// count as empty. 0, ETIMEDOUT or the reason.
+int EsperarSaidaEsvaziar(int AHandle, TRelogio::time_point APrazo) {
+  for (;;) {
+    int pendentes = 0;
+    if (ioctl(AHandle, TIOCOUTQ, &pendentes) != 0)
+      return errno == ENOTTY || errno == EINVAL ? 0 : errno;
+    if (pendentes == 0)
+      return 0;
+    if (TRelogio::now() >= APrazo)
+      return ETIMEDOUT;
+    // A few bytes at the slowest line speed take milliseconds.
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+}
+
+} // namespace
+
+TBlockSerial::TBlockSerial() = default;
+
+TBlockSerial::~TBlockSerial() {
+  CloseSocket();
+}
+
+void TBlockSerial::LimparErro() {
+  FLastError = 0;
+  FLastErrorDesc.clear();
+}
+
+bool TBlockSerial::Falhar(int ACodigo) {
+  FLastError = ACodigo;
+  FLastErrorDesc = DescricaoDoErro(ACodigo, FDevice);
+  if (FRaiseExcept)
+    throw ESynaSerError(FLastError, FLastErrorDesc);
+  return false;
+}
+
+bool TBlockSerial::ExigirAberto() {
+  return InstanceActive() || Falhar(EBADF);
+}
+
+void TBlockSerial::Connect(const std::string& APorta) {
+  CloseSocket();
+  LimparErro();
+  FDevice = APorta;
+  // O_RDWR on a FIFO does not wait for a peer, and nothing is written before
+  // the descriptor proves to be a terminal.
+  const int handle = open(APorta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) {
+    Falhar(errno);
+    return;
+  }
+  if (const int erro = TomarPosse(handle)) {
+    close(handle);
+    Falhar(erro);
+    return;
+  }
+  FHandle = handle;
+}
+
+void TBlockSerial::Config(int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow,
+                          bool AHardflow) {
+  LimparErro();
+  if (!ExigirAberto())
+    return;
+  termios linha{};
+  if (tcgetattr(FHandle, &linha) != 0) {
+    Falhar(errno);
+    return;
+  }
+  if (!MontarLinha(linha, ABaud, ABits, AParidade, AStop, ASoftflow, AHardflow)) {
+    Falhar(EINVAL);
+    return;
+  }
+  if (tcsetattr(FHandle, TCSANOW, &linha) != 0) {
+    Falhar(errno);
+    return;
+  }
+  if (const int erro = MudarLinhasDeModem(FHandle, TIOCMBIS))
+    Falhar(erro);
+}
+
+void TBlockSerial::CloseSocket() {
+  if (FHandle < 0)
+    return;
+  // Each step is best effort: a host that went away fails them all, and the
+  // descriptor must be given back anyway. The exclusive flag outlives the
+  // close on a pty, so it is cleared first or the port could not be reopened.
+  tcflush(FHandle, TCIOFLUSH);
+  MudarLinhasDeModem(FHandle, TIOCMBIC);
+  ioctl(FHandle, TIOCNXCL);
+  flock(FHandle, LOCK_UN);
+  close(FHandle);
+  FHandle = -1;
+}
+
+void TBlockSerial::Purge() {
+  LimparErro();
+  if (ExigirAberto() && tcflush(FHandle, TCIOFLUSH) != 0)
+    Falhar(errno);
+}
+
+int TBlockSerial::BytesNaFila() {
+  const int estado = EsperarPor(FHandle, POLLIN, TRelogio::now());
+  if (estado != 0 && estado != ETIMEDOUT)
+    return Falhar(estado), -1;
+  int quantos = 0;
+  if (ioctl(FHandle, FIONREAD, &quantos) != 0)
+    return Falhar(errno), -1;
+  return quantos;
+}
+
+int TBlockSerial::WaitingData() {
+  LimparErro();
+  if (!ExigirAberto())
+    return 0;
+  return std::max(BytesNaFila(), 0);
+}
+
+bool TBlockSerial::LerDisponivel(int AQuantos, std::string& ADados) {
+  // Exactly what the driver reported: bytes still arriving belong to the
+  // next call, so a host that never pauses cannot keep us reading.
+  std::size_t falta = static_cast<std::size_t>(AQuantos);
+  char bloco[4096];
+  while (falta > 0) {
+    const ssize_t lidos = read(FHandle, bloco, std::min(falta, sizeof bloco));
+    if (lidos > 0) {
+      ADados.append(bloco, static_cast<std::size_t>(lidos));
+      falta -= static_cast<std::size_t>(lidos);
+    } else if (lidos == 0) {
+      return !ADados.empty() || Falhar(EIO);
+    } else if (errno == EAGAIN) {
+      return true;
+    } else if (errno != EINTR) {
+      return Falhar(errno);
+    }
+  }
+  return true;
+}
+
+std::string TBlockSerial::RecvPacket(int ATimeout) {
+  LimparErro();
+  std::string dados;
+  if (!ExigirAberto())
+    return dados;
+  const auto prazo = PrazoDe(ATimeout);
+  for (;;) {
+    const int esperando = BytesNaFila();
+    if (esperando < 0 || (esperando > 0 && !LerDisponivel(esperando, dados)))
+      return {};
+    if (!dados.empty())
+      return dados;
+    if (const int erro = EsperarPor(FHandle, POLLIN, prazo)) {
+      Falhar(erro);
+      return {};
+    }
+  }
+}
+
+void TBlockSerial::SendString(const std::string& AData) {
+  LimparErro();
+  if (!ExigirAberto())
+    return;
+  const auto prazo = PrazoDe(FDeadlockTimeout);
+  std::size_t enviados = 0;
+  int erro = 0;
+  while (erro == 0 && enviados < AData.size()) {
+    const ssize_t escritos = write(FHandle, AData.data() + enviados, AData.size() - enviados);
+    if (escritos > 0)
+      enviados += static_cast<std::size_t>(escritos);
+    else if (escritos == 0 || errno == EAGAIN)
+      erro = EsperarPor(FHandle, POLLOUT, prazo);
+    else if (errno != EINTR)
+      erro = errno;
+  }
+  if (erro == 0)
+    erro = EsperarSaidaEsvaziar(FHandle, prazo);
+  if (erro == ETIMEDOUT)
+    tcflush(FHandle, TCOFLUSH); // the late rest must not reach the host as a stray frame
+  if (erro != 0)
+    Falhar(erro);
+}
+
+} // namespace Balanca
