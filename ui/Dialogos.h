@@ -1,0 +1,23 @@
+#pragma once
+// The two ways the tool shows an error: the default error box for handlers,
+// and the request monitor's own dialog.
+
+#include <QString>
+
+class QWidget;
+
+namespace Balanca {
+
+// The message as the default error box shows it: a full stop appended when
+// the last character's code lies above that of the full stop.
+QString TextoDoErroPadrao(const QString& AMensagem);
+
+// Modal box with an error icon and an OK button, titled with the
+// application's title.
+void MostrarErroPadrao(QWidget* APai, const QString& AMensagem);
+
+// The request monitor's modal dialog: "Ocorreu o seguinte erro: ", a line
+// break and the message, with an error icon and one button "OK".
+void MostrarErroDoMonitor(QWidget* APai, const QString& AMensagem);
+
+} // namespace Balanca

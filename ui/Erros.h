@@ -1,0 +1,13 @@
+#pragma once
+// The window's own guards raise this general error with a message for the user.
+
+#include <stdexcept>
+
+namespace Balanca {
+
+class EFilerError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+} // namespace Balanca

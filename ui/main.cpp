@@ -1,0 +1,46 @@
+#include "Sinais.h"
+#include "uPrincipal.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QScreen>
+
+namespace {
+
+const char* const ArquivoTahoma = "/usr/share/wine/fonts/tahoma.ttf";
+
+// Debian ships a Tahoma-compatible font that fontconfig does not register;
+// without it the system's sans font stands in.
+void CarregarFonte(QApplication& AAplicacao) {
+  QFont fonte = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  if (QFile::exists(QLatin1String(ArquivoTahoma)) &&
+      QFontDatabase::addApplicationFont(QLatin1String(ArquivoTahoma)) >= 0)
+    fonte.setFamily(QStringLiteral("Tahoma"));
+  fonte.setPixelSize(11);
+  AAplicacao.setFont(fonte);
+}
+
+void Centralizar(QWidget& AJanela) {
+  if (const QScreen* tela = AJanela.screen()) {
+    QRect area = AJanela.frameGeometry();
+    area.moveCenter(tela->availableGeometry().center());
+    AJanela.move(area.topLeft());
+  }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication aplicacao(argc, argv);
+  aplicacao.setApplicationName(QStringLiteral("balanca-virtual"));
+  aplicacao.setApplicationDisplayName(QStringLiteral("Balança virtual"));
+  CarregarFonte(aplicacao);
+
+  TfrmPrincipal frmPrincipal;
+  FecharAoReceberSinal(frmPrincipal);
+  Centralizar(frmPrincipal);
+  frmPrincipal.show();
+  return aplicacao.exec();
+}

@@ -1,0 +1,247 @@
+// The window's behaviour: each handler names what the scale does, and the
+// logic it calls lives in protocol/, serial/ and settings/.
+
+#include "uPrincipal.h"
+
+#include "Dialogos.h"
+#include "Erros.h"
+#include "Ini.h"
+#include "LeituraAtual.h"
+#include "Portas.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace Balanca;
+
+namespace {
+
+constexpr int IntervaloMonitoracao = 500;
+constexpr int TempoLimiteEnvio = 1000;
+constexpr int TempoLimiteLeitura = 100;
+
+QString ParaQString(std::string_view ATexto) {
+  return QString::fromUtf8(ATexto.data(), qsizetype(ATexto.size()));
+}
+
+TFormatoNumero FormatoDoUsuario() {
+  const QLocale local = QLocale::system();
+  return {local.decimalPoint().toStdString(), local.groupSeparator().toStdString()};
+}
+
+} // namespace
+
+TfrmPrincipal::TfrmPrincipal(const QString& AArquivoIni, QWidget* AParent)
+    : QWidget(AParent),
+      FArquivoIni(AArquivoIni.isEmpty() ? QString::fromStdString(ArquivoIni()) : AArquivoIni),
+      FFormato(FormatoDoUsuario()) {
+  CriarControles();
+  LigarEventos();
+  FormCreate();
+}
+
+TfrmPrincipal::~TfrmPrincipal() { LiberarComunicacao(); }
+
+template <typename TAcao> void TfrmPrincipal::Executar(TAcao AAcao) {
+  try {
+    AAcao();
+  } catch (const std::exception& erro) {
+    MostrarErroPadrao(this, QString::fromUtf8(erro.what()));
+  }
+}
+
+void TfrmPrincipal::LigarEventos() {
+  const auto ligar = [this](QPushButton* ABotao, void (TfrmPrincipal::*AManipulador)()) {
+    connect(ABotao, &QPushButton::clicked, this, [this, AManipulador] {
+      Executar([this, AManipulador] { (this->*AManipulador)(); });
+    });
+  };
+  ligar(btnPesoGerar, &TfrmPrincipal::btnPesoGerarClick);
+  ligar(btnPesoEnviar, &TfrmPrincipal::btnPesoEnviarClick);
+  ligar(btnSimularSobrepeso, &TfrmPrincipal::btnSimularSobrepesoClick);
+  ligar(btnSimularPesoInstavel, &TfrmPrincipal::btnSimularPesoInstavelClick);
+  ligar(btnSimularPesoNegativo, &TfrmPrincipal::btnSimularPesoNegativoClick);
+  connect(ckbMonitorarPorta, &QCheckBox::clicked, this,
+          [this] { Executar([this] { ckbMonitorarPortaClick(); }); });
+  cbxPortaComunicacao->installEventFilter(this);
+}
+
+// --- Program start and end -------------------------------------------------
+
+void TfrmPrincipal::FormCreate() {
+  RestaurarPorta();
+  PrepararComunicacao();
+  AtualizarDicasDasPortas();
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent* AEvento) {
+  if (!FFechado) {
+    FFechado = true;
+    FormClose();
+  }
+  AEvento->accept();
+}
+
+void TfrmPrincipal::FormClose() {
+  // A save that fails is shown, and the timer and the port are released all
+  // the same: a window that refuses to close would keep the port locked.
+  Executar([this] { SalvarPorta(); });
+  LiberarComunicacao();
+}
+
+// --- Buttons ---------------------------------------------------------------
+
+void TfrmPrincipal::btnPesoGerarClick() { DefinirLeitura(GerarPeso(FFormato)); }
+
+void TfrmPrincipal::btnPesoEnviarClick() {
+  EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato));
+}
+
+void TfrmPrincipal::btnSimularSobrepesoClick() { Simular(CodigoSobrepeso); }
+void TfrmPrincipal::btnSimularPesoInstavelClick() { Simular(CodigoPesoInstavel); }
+void TfrmPrincipal::btnSimularPesoNegativoClick() { Simular(CodigoPesoNegativo); }
+
+void TfrmPrincipal::Simular(std::string_view ACodigo) {
+  // Sent first: when the send fails, the reading keeps its old value.
+  EnviarResposta(ACodigo);
+  DefinirLeitura(ACodigo);
+}
+
+// --- Request monitor -------------------------------------------------------
+
+void TfrmPrincipal::ckbMonitorarPortaClick() {
+  if (ckbMonitorarPorta->isChecked() && PortaSelecionada().empty()) {
+    ckbMonitorarPorta->setChecked(false);
+    throw EFilerError("Antes de ativar a monitoração informe a porta de comunicação");
+  }
+  if (ckbMonitorarPorta->isChecked())
+    LigarMonitoracaoSeMarcada();
+  else if (FTimer)
+    FTimer->stop();
+}
+
+void TfrmPrincipal::LerSerial() {
+  try {
+    if (!FDevice->InstanceActive())
+      AtivarComunicacao();
+    if (FDevice->WaitingData() > 0) {
+      const std::string dados = FDevice->RecvPacket(TempoLimiteLeitura);
+      if (EhPedidoDePeso(dados))
+        EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato));
+    }
+    LigarMonitoracaoSeMarcada();
+    QCoreApplication::processEvents();
+  } catch (const std::exception& erro) {
+    if (FTimer)
+      FTimer->stop();
+    MostrarErroDoMonitor(this, QString::fromUtf8(erro.what()));
+  }
+}
+
+void TfrmPrincipal::LigarMonitoracaoSeMarcada() {
+  // A running timer keeps its period; only a stopped one starts afresh.
+  if (FTimer && ckbMonitorarPorta->isChecked() && !FTimer->isActive())
+    FTimer->start();
+}
+
+// --- Port connection -------------------------------------------------------
+
+void TfrmPrincipal::PrepararComunicacao() {
+  FDevice = std::make_unique<TBlockSerial>();
+  FDevice->SetRaiseExcept(true);
+  FTimer = new QTimer(this);
+  FTimer->setObjectName(QStringLiteral("FTimer"));
+  FTimer->setInterval(IntervaloMonitoracao);
+  connect(FTimer, &QTimer::timeout, this, &TfrmPrincipal::LerSerial);
+}
+
+void TfrmPrincipal::LiberarComunicacao() {
+  if (FTimer) {
+    FTimer->stop();
+    // Closing can happen inside a tick, while the timer is still emitting.
+    FTimer->deleteLater();
+    FTimer = nullptr;
+  }
+  if (FDevice) {
+    try {
+      FDevice->CloseSocket();
+    } catch (const std::exception&) {
+      // The port is being let go; a host that vanished cannot stop that.
+    }
+    FDevice.reset();
+  }
+}
+
+void TfrmPrincipal::AtivarComunicacao() {
+  if (PortaSelecionada().empty())
+    throw EFilerError("Porta de comunicação não informada. abortando...");
+  FDevice->CloseSocket();
+  FDevice->Connect(CaminhoDaPorta(FArquivoIni.toStdString(), PortaSelecionada()));
+  FDevice->Config(9600, 8, 'N', 0, false, false);
+}
+
+void TfrmPrincipal::EnviarResposta(std::string_view AComando) {
+  FTimer->stop();
+  try {
+    AtivarComunicacao();
+    FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
+    FDevice->Purge();
+    FDevice->SendString(MontarQuadro(AComando));
+  } catch (...) {
+    LigarMonitoracaoSeMarcada();
+    throw;
+  }
+  LigarMonitoracaoSeMarcada();
+}
+
+// --- Settings --------------------------------------------------------------
+
+void TfrmPrincipal::RestaurarPorta() {
+  cbxPortaComunicacao->setCurrentIndex(IndiceDaPorta(LerIni(ChavePortaComunicacao)));
+}
+
+void TfrmPrincipal::SalvarPorta() { GravarIni(ChavePortaComunicacao, PortaSelecionada()); }
+
+std::string TfrmPrincipal::LerIni(std::string_view AChave) const {
+  return Balanca::LerIni(FArquivoIni.toStdString(), SecaoConfig, AChave);
+}
+
+void TfrmPrincipal::GravarIni(std::string_view AChave, std::string_view AValor) const {
+  Balanca::GravarIni(FArquivoIni.toStdString(), SecaoConfig, AChave, AValor);
+}
+
+std::string TfrmPrincipal::PortaSelecionada() const {
+  return cbxPortaComunicacao->currentText().toStdString();
+}
+
+bool TfrmPrincipal::eventFilter(QObject* AObjeto, QEvent* AEvento) {
+  // The mapping may have been edited since: show where each name leads now.
+  if (AObjeto == cbxPortaComunicacao &&
+      (AEvento->type() == QEvent::ToolTip || AEvento->type() == QEvent::MouseButtonPress))
+    AtualizarDicasDasPortas();
+  return QWidget::eventFilter(AObjeto, AEvento);
+}
+
+void TfrmPrincipal::AtualizarDicasDasPortas() {
+  const std::string arquivo = FArquivoIni.toStdString();
+  for (int i = 0; i < cbxPortaComunicacao->count(); ++i) {
+    const std::string nome = cbxPortaComunicacao->itemText(i).toStdString();
+    cbxPortaComunicacao->setItemData(i, ParaQString(CaminhoDaPorta(arquivo, nome)),
+                                     Qt::ToolTipRole);
+  }
+  cbxPortaComunicacao->setToolTip(cbxPortaComunicacao->currentData(Qt::ToolTipRole).toString());
+}
+
+// --- Current reading -------------------------------------------------------
+
+std::string TfrmPrincipal::LeituraAtual() const { return edtPesoAtual->text().toStdString(); }
+
+void TfrmPrincipal::DefinirLeitura(std::string_view ALeitura) {
+  edtPesoAtual->setText(ParaQString(ALeitura));
+}

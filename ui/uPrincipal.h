@@ -1,0 +1,89 @@
+#pragma once
+// The tool's one window: the controls, the handlers behind them, the port
+// connection and the request monitor.
+
+#include "BlockSerial.h"
+#include "Protocolo.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+class TfrmPrincipal : public QWidget {
+  Q_OBJECT
+
+public:
+  // AArquivoIni: the settings file; the one beside the executable by default.
+  explicit TfrmPrincipal(const QString& AArquivoIni = QString(), QWidget* AParent = nullptr);
+  ~TfrmPrincipal() override;
+
+  QLabel* Image2 = nullptr;
+  QGroupBox* gbxConfigAplicativo = nullptr;
+  QLabel* Label1 = nullptr;
+  QCheckBox* ckbMonitorarPorta = nullptr;
+  QComboBox* cbxPortaComunicacao = nullptr;
+  QGroupBox* gbxControlePeso = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* btnPesoGerar = nullptr;
+  QPushButton* btnPesoEnviar = nullptr;
+  QLineEdit* edtPesoAtual = nullptr;
+  QGroupBox* gbxSimulacoes = nullptr;
+  QPushButton* btnSimularSobrepeso = nullptr;
+  QPushButton* btnSimularPesoInstavel = nullptr;
+  QPushButton* btnSimularPesoNegativo = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* AEvento) override;
+  bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
+
+private:
+  void CriarControles();
+  void LigarEventos();
+
+  void FormCreate();
+  void FormClose();
+  void btnPesoGerarClick();
+  void btnPesoEnviarClick();
+  void btnSimularSobrepesoClick();
+  void btnSimularPesoInstavelClick();
+  void btnSimularPesoNegativoClick();
+  void ckbMonitorarPortaClick();
+  void LerSerial();
+
+  void AtivarComunicacao();
+  void EnviarResposta(std::string_view AComando);
+  void Simular(std::string_view ACodigo);
+  void PrepararComunicacao();
+  void LiberarComunicacao();
+  void LigarMonitoracaoSeMarcada();
+
+  void RestaurarPorta();
+  void SalvarPorta();
+  std::string LerIni(std::string_view AChave) const;
+  void GravarIni(std::string_view AChave, std::string_view AValor) const;
+  std::string PortaSelecionada() const;
+  void AtualizarDicasDasPortas();
+
+  std::string LeituraAtual() const;
+  void DefinirLeitura(std::string_view ALeitura);
+
+  // Runs a handler so that no error escapes into the event loop: whatever
+  // it raises is shown in the default error box and the program goes on.
+  template <typename TAcao> void Executar(TAcao AAcao);
+
+  QString FArquivoIni;
+  Balanca::TFormatoNumero FFormato;
+  std::unique_ptr<Balanca::TBlockSerial> FDevice;
+  QTimer* FTimer = nullptr;
+  bool FFechado = false;
+};
