@@ -244,10 +244,13 @@ private slots:
     QFETCH(QString, botao);
     QFETCH(QString, codigo);
     CriarJanela();
-    QTest::mouseClick(FJanela->findChild<QPushButton*>(botao), Qt::LeftButton);
-    QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
     const std::string quadro = Quadro(codigo.toStdString());
-    QCOMPARE(Hex(FHost->Ler(14, 5000)), Hex(quadro + quadro));
+    // The host reads each reply as it comes: the reopening before the next
+    // reply purges the line, and on a virtual pair that reaches unread bytes.
+    QTest::mouseClick(FJanela->findChild<QPushButton*>(botao), Qt::LeftButton);
+    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(quadro));
+    QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
+    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(quadro));
     QCOMPARE(FJanela->edtPesoAtual->text(), codigo);
   }
 
