@@ -12,7 +12,9 @@ namespace {
 
 constexpr int MaximoZeros = 1024;
 
-bool EhDigito(char AChar) { return AChar >= '0' && AChar <= '9'; }
+bool EhDigito(char AChar) {
+  return AChar >= '0' && AChar <= '9';
+}
 
 // Walks a reading by the number grammar and writes what it found in the
 // form std::from_chars reads, whatever the user's separators are.
@@ -82,7 +84,9 @@ private:
 
 } // namespace
 
-bool EhPedidoDePeso(std::string_view ADados) { return ADados.size() == 1 && ADados[0] == ENQ; }
+bool EhPedidoDePeso(std::string_view ADados) {
+  return ADados.size() == 1 && ADados[0] == ENQ;
+}
 
 std::string FormataPeso(double AValor, int AZeros) {
   if (AZeros < 0 || AZeros > MaximoZeros)

@@ -46,7 +46,9 @@ TfrmPrincipal::TfrmPrincipal(const QString& AArquivoIni, QWidget* AParent)
   FormCreate();
 }
 
-TfrmPrincipal::~TfrmPrincipal() { LiberarComunicacao(); }
+TfrmPrincipal::~TfrmPrincipal() {
+  LiberarComunicacao();
+}
 
 template <typename TAcao> void TfrmPrincipal::Executar(TAcao AAcao) {
   try {
@@ -58,9 +60,8 @@ template <typename TAcao> void TfrmPrincipal::Executar(TAcao AAcao) {
 
 void TfrmPrincipal::LigarEventos() {
   const auto ligar = [this](QPushButton* ABotao, void (TfrmPrincipal::*AManipulador)()) {
-    connect(ABotao, &QPushButton::clicked, this, [this, AManipulador] {
-      Executar([this, AManipulador] { (this->*AManipulador)(); });
-    });
+    connect(ABotao, &QPushButton::clicked, this,
+            [this, AManipulador] { Executar([this, AManipulador] { (this->*AManipulador)(); }); });
   };
   ligar(btnPesoGerar, &TfrmPrincipal::btnPesoGerarClick);
   ligar(btnPesoEnviar, &TfrmPrincipal::btnPesoEnviarClick);
@@ -97,15 +98,23 @@ void TfrmPrincipal::FormClose() {
 
 // --- Buttons ---------------------------------------------------------------
 
-void TfrmPrincipal::btnPesoGerarClick() { DefinirLeitura(GerarPeso(FFormato)); }
+void TfrmPrincipal::btnPesoGerarClick() {
+  DefinirLeitura(GerarPeso(FFormato));
+}
 
 void TfrmPrincipal::btnPesoEnviarClick() {
   EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato));
 }
 
-void TfrmPrincipal::btnSimularSobrepesoClick() { Simular(CodigoSobrepeso); }
-void TfrmPrincipal::btnSimularPesoInstavelClick() { Simular(CodigoPesoInstavel); }
-void TfrmPrincipal::btnSimularPesoNegativoClick() { Simular(CodigoPesoNegativo); }
+void TfrmPrincipal::btnSimularSobrepesoClick() {
+  Simular(CodigoSobrepeso);
+}
+void TfrmPrincipal::btnSimularPesoInstavelClick() {
+  Simular(CodigoPesoInstavel);
+}
+void TfrmPrincipal::btnSimularPesoNegativoClick() {
+  Simular(CodigoPesoNegativo);
+}
 
 void TfrmPrincipal::Simular(std::string_view ACodigo) {
   // Sent first: when the send fails, the reading keeps its old value.
@@ -206,7 +215,9 @@ void TfrmPrincipal::RestaurarPorta() {
   cbxPortaComunicacao->setCurrentIndex(IndiceDaPorta(LerIni(ChavePortaComunicacao)));
 }
 
-void TfrmPrincipal::SalvarPorta() { GravarIni(ChavePortaComunicacao, PortaSelecionada()); }
+void TfrmPrincipal::SalvarPorta() {
+  GravarIni(ChavePortaComunicacao, PortaSelecionada());
+}
 
 std::string TfrmPrincipal::LerIni(std::string_view AChave) const {
   return Balanca::LerIni(FArquivoIni.toStdString(), SecaoConfig, AChave);
@@ -240,7 +251,9 @@ void TfrmPrincipal::AtualizarDicasDasPortas() {
 
 // --- Current reading -------------------------------------------------------
 
-std::string TfrmPrincipal::LeituraAtual() const { return edtPesoAtual->text().toStdString(); }
+std::string TfrmPrincipal::LeituraAtual() const {
+  return edtPesoAtual->text().toStdString();
+}
 
 void TfrmPrincipal::DefinirLeitura(std::string_view ALeitura) {
   edtPesoAtual->setText(ParaQString(ALeitura));

@@ -1,9 +1,9 @@
 // The window's look: every control with its position, size and caption, laid
 // out for 96 dots per inch.
 
-#include "uPrincipal.h"
 #include "LeituraAtual.h"
 #include "Portas.h"
+#include "uPrincipal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,9 +52,9 @@ void TfrmPrincipal::CriarControles() {
   Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image2->setPixmap(QPixmap(QStringLiteral(":/recursos/fundo.png")));
 
-  gbxConfigAplicativo = CriarComTexto<QGroupBox>(this, "gbxConfigAplicativo",
-                                                 QStringLiteral(" Configurações do aplicativo "),
-                                                 8, 217, 785, 78);
+  gbxConfigAplicativo =
+      CriarComTexto<QGroupBox>(this, "gbxConfigAplicativo",
+                               QStringLiteral(" Configurações do aplicativo "), 8, 217, 785, 78);
   Label1 = CriarComTexto<QLabel>(gbxConfigAplicativo, "Label1",
                                  QStringLiteral("Porta de comunicação"), 12, 25, 105, 13);
   Label1->setAttribute(Qt::WA_TranslucentBackground);
@@ -69,8 +69,8 @@ void TfrmPrincipal::CriarControles() {
 
   gbxControlePeso = CriarComTexto<QGroupBox>(
       this, "gbxControlePeso", QStringLiteral(" Controle de peso atual "), 8, 301, 785, 74);
-  Label2 = CriarComTexto<QLabel>(gbxControlePeso, "Label2", QStringLiteral("Peso a enviar"), 12,
-                                 23, 65, 13);
+  Label2 = CriarComTexto<QLabel>(gbxControlePeso, "Label2", QStringLiteral("Peso a enviar"), 12, 23,
+                                 65, 13);
   btnPesoGerar = CriarComTexto<QPushButton>(gbxControlePeso, "btnPesoGerar",
                                             QStringLiteral("Gerar peso"), 159, 37, 138, 25);
   btnPesoEnviar = CriarComTexto<QPushButton>(gbxControlePeso, "btnPesoEnviar",
@@ -80,8 +80,8 @@ void TfrmPrincipal::CriarControles() {
   edtPesoAtual->setText(QString::fromLatin1(Balanca::LeituraInicial.data(),
                                             qsizetype(Balanca::LeituraInicial.size())));
 
-  gbxSimulacoes = CriarComTexto<QGroupBox>(this, "gbxSimulacoes", QStringLiteral(" Simulações "),
-                                           8, 386, 785, 83);
+  gbxSimulacoes = CriarComTexto<QGroupBox>(this, "gbxSimulacoes", QStringLiteral(" Simulações "), 8,
+                                           386, 785, 83);
   btnSimularSobrepeso = CriarComTexto<QPushButton>(gbxSimulacoes, "btnSimularSobrepeso",
                                                    QStringLiteral("Sobrepeso"), 12, 26, 141, 25);
   btnSimularPesoInstavel = CriarComTexto<QPushButton>(

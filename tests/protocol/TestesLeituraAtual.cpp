@@ -25,10 +25,14 @@ TEST(FormatarPeso, PadraoComTresDecimaisEMilhares) {
     const TFormatoNumero& formato;
     const char* esperado;
   } casos[] = {
-      {7.318, FormatoVirgula, "7,318"},   {7.318, FormatoPonto, "7.318"},
-      {0.0004, FormatoVirgula, "0,000"},  {9.9996, FormatoVirgula, "10,000"},
-      {0.5, FormatoVirgula, "0,500"},     {1234.5678, FormatoVirgula, "1.234,568"},
-      {1234567.0, FormatoPonto, "1,234,567.000"}, {123.0, FormatoVirgula, "123,000"},
+      {7.318, FormatoVirgula, "7,318"},
+      {7.318, FormatoPonto, "7.318"},
+      {0.0004, FormatoVirgula, "0,000"},
+      {9.9996, FormatoVirgula, "10,000"},
+      {0.5, FormatoVirgula, "0,500"},
+      {1234.5678, FormatoVirgula, "1.234,568"},
+      {1234567.0, FormatoPonto, "1,234,567.000"},
+      {123.0, FormatoVirgula, "123,000"},
   };
   for (const auto& caso : casos)
     EXPECT_EQ(FormatarPeso(caso.quilos, caso.formato), caso.esperado) << caso.quilos;
@@ -37,7 +41,7 @@ TEST(FormatarPeso, PadraoComTresDecimaisEMilhares) {
 TEST(GerarPeso, SempreTresDecimaisEntreZeroEDezQueVoltamComoCarga) {
   for (const TFormatoNumero* formato : {&FormatoVirgula, &FormatoPonto}) {
     const std::regex padrao(formato->SeparadorDecimal == "," ? R"(\d{1,2},\d{3})"
-                                                              : R"(\d{1,2}\.\d{3})");
+                                                             : R"(\d{1,2}\.\d{3})");
     std::set<std::string> vistos;
     for (int i = 0; i < 2000; ++i) {
       const std::string leitura = GerarPeso(*formato);

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <stdexcept>
+#include <termios.h>
 #include <unistd.h>
 
 THost::THost() {
@@ -49,7 +49,9 @@ std::string THost::Ler(std::size_t AQuantos, int AMilissegundos) {
   return lidos;
 }
 
-void THost::Descartar() { Ler(SIZE_MAX, 50); }
+void THost::Descartar() {
+  Ler(SIZE_MAX, 50);
+}
 
 bool THost::LinhaConfigurada() const {
   termios linha{};
@@ -84,4 +86,6 @@ std::string Hex(const std::string& ABytes) {
   return texto;
 }
 
-std::string Quadro(const std::string& AComando) { return "\x02" + AComando + "\x03"; }
+std::string Quadro(const std::string& AComando) {
+  return "\x02" + AComando + "\x03";
+}

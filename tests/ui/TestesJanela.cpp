@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -62,10 +64,17 @@ private:
   QString Faltando() const { return FPasta.filePath(QStringLiteral("nao-existe")); }
 
   void CriarJanela(const std::string& AConfig = "") {
-    GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->Caminho() + "\nCOM2=" +
-                            Faltando().toStdString() + "\n");
+    GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->Caminho() +
+                            "\nCOM2=" + Faltando().toStdString() + "\n");
     FJanela = std::make_unique<TfrmPrincipal>(FIni);
     FJanela->show();
+  }
+
+  // The system's own words, in the user's language, as the serial layer
+  // reports them.
+  QString ErroDeArquivoFaltando() const {
+    return QStringLiteral("Communication error 2: ") +
+           QString::fromLocal8Bit(std::strerror(ENOENT)) + " (" + Faltando() + ")";
   }
 
   QTimer* Timer() const { return FJanela->findChild<QTimer*>(QStringLiteral("FTimer")); }
@@ -78,9 +87,7 @@ private:
 
   // Bytes that reach a closed port are lost, as on a real line: a host
   // request only counts once the first tick has opened the port.
-  void EsperarPortaAberta() {
-    QTRY_VERIFY_WITH_TIMEOUT(FHost->LinhaConfigurada(), 10000);
-  }
+  void EsperarPortaAberta() { QTRY_VERIFY_WITH_TIMEOUT(FHost->LinhaConfigurada(), 10000); }
 
   void VerificarSemResposta() {
     // Several ticks pass; none of them may answer.
@@ -120,13 +127,22 @@ private slots:
       QString texto;
     };
     const Controle tabela[] = {
-        {"gbxConfigAplicativo", "QGroupBox", "frmPrincipal", {8, 217, 785, 78},
+        {"gbxConfigAplicativo",
+         "QGroupBox",
+         "frmPrincipal",
+         {8, 217, 785, 78},
          " Configurações do aplicativo "},
         {"Label1", "QLabel", "gbxConfigAplicativo", {12, 25, 105, 13}, "Porta de comunicação"},
-        {"ckbMonitorarPorta", "QCheckBox", "gbxConfigAplicativo", {153, 43, 281, 17},
+        {"ckbMonitorarPorta",
+         "QCheckBox",
+         "gbxConfigAplicativo",
+         {153, 43, 281, 17},
          "Monitorar porta aguardando pedido de leitura do peso."},
         {"cbxPortaComunicacao", "QComboBox", "gbxConfigAplicativo", {12, 41, 135, 21}, "COM1"},
-        {"gbxControlePeso", "QGroupBox", "frmPrincipal", {8, 301, 785, 74},
+        {"gbxControlePeso",
+         "QGroupBox",
+         "frmPrincipal",
+         {8, 301, 785, 74},
          " Controle de peso atual "},
         {"Label2", "QLabel", "gbxControlePeso", {12, 23, 65, 13}, "Peso a enviar"},
         {"btnPesoGerar", "QPushButton", "gbxControlePeso", {159, 37, 138, 25}, "Gerar peso"},
@@ -134,9 +150,15 @@ private slots:
         {"edtPesoAtual", "QLineEdit", "gbxControlePeso", {12, 39, 141, 21}, "1,000"},
         {"gbxSimulacoes", "QGroupBox", "frmPrincipal", {8, 386, 785, 83}, " Simulações "},
         {"btnSimularSobrepeso", "QPushButton", "gbxSimulacoes", {12, 26, 141, 25}, "Sobrepeso"},
-        {"btnSimularPesoInstavel", "QPushButton", "gbxSimulacoes", {159, 26, 138, 25},
+        {"btnSimularPesoInstavel",
+         "QPushButton",
+         "gbxSimulacoes",
+         {159, 26, 138, 25},
          "Peso instável"},
-        {"btnSimularPesoNegativo", "QPushButton", "gbxSimulacoes", {303, 26, 138, 25},
+        {"btnSimularPesoNegativo",
+         "QPushButton",
+         "gbxSimulacoes",
+         {303, 26, 138, 25},
          "Peso Negativo"},
     };
     for (const Controle& c : tabela) {
@@ -171,9 +193,9 @@ private slots:
 
   void ordemDeTabulacao() {
     CriarJanela();
-    const QStringList esperada = {"cbxPortaComunicacao",   "ckbMonitorarPorta",
-                                  "btnPesoGerar",          "btnPesoEnviar",
-                                  "edtPesoAtual",          "btnSimularSobrepeso",
+    const QStringList esperada = {"cbxPortaComunicacao",    "ckbMonitorarPorta",
+                                  "btnPesoGerar",           "btnPesoEnviar",
+                                  "edtPesoAtual",           "btnSimularSobrepeso",
                                   "btnSimularPesoInstavel", "btnSimularPesoNegativo"};
     QStringList vista;
     QWidget* atual = FJanela->cbxPortaComunicacao;
@@ -206,11 +228,16 @@ private slots:
   void portaRestauradaDoArquivo_data() {
     QTest::addColumn<QString>("guardada");
     QTest::addColumn<QString>("selecionada");
-    QTest::newRow("exata") << "COM3" << "COM3";
-    QTest::newRow("minusculas") << "com2" << "COM2";
-    QTest::newRow("dez") << "COM10" << "COM10";
-    QTest::newRow("fora da lista") << "COM11" << "COM1";
-    QTest::newRow("vazia") << "" << "COM1";
+    QTest::newRow("exata") << "COM3"
+                           << "COM3";
+    QTest::newRow("minusculas") << "com2"
+                                << "COM2";
+    QTest::newRow("dez") << "COM10"
+                         << "COM10";
+    QTest::newRow("fora da lista") << "COM11"
+                                   << "COM1";
+    QTest::newRow("vazia") << ""
+                           << "COM1";
   }
 
   void portaRestauradaDoArquivo() {
@@ -235,9 +262,12 @@ private slots:
   void simulacoesEnviamEFicam_data() {
     QTest::addColumn<QString>("botao");
     QTest::addColumn<QString>("codigo");
-    QTest::newRow("sobrepeso") << "btnSimularSobrepeso" << "SSSSS";
-    QTest::newRow("instavel") << "btnSimularPesoInstavel" << "IIIII";
-    QTest::newRow("negativo") << "btnSimularPesoNegativo" << "NNNNN";
+    QTest::newRow("sobrepeso") << "btnSimularSobrepeso"
+                               << "SSSSS";
+    QTest::newRow("instavel") << "btnSimularPesoInstavel"
+                              << "IIIII";
+    QTest::newRow("negativo") << "btnSimularPesoNegativo"
+                              << "NNNNN";
   }
 
   void simulacoesEnviamEFicam() {
@@ -273,8 +303,8 @@ private slots:
     FHost->Escrever("\x05");
     QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
 
-    for (const std::string& outro : {std::string("\x05\x05"), std::string("\x06"),
-                                     std::string("\x05\r")}) {
+    for (const std::string& outro :
+         {std::string("\x05\x05"), std::string("\x06"), std::string("\x05\r")}) {
       FHost->Escrever(outro);
       VerificarSemResposta();
     }
@@ -305,9 +335,8 @@ private slots:
     Monitorar(50);
     QTRY_VERIFY_WITH_TIMEOUT(!FRespondedor->Vistos.isEmpty(), 5000);
     const TDialogoVisto visto = FRespondedor->Vistos.first();
-    QCOMPARE(visto.Texto, QStringLiteral("Ocorreu o seguinte erro: \r\nCommunication error 2: "
-                                         "No such file or directory (") +
-                              Faltando() + ")");
+    QCOMPARE(visto.Texto,
+             QStringLiteral("Ocorreu o seguinte erro: \r\n") + ErroDeArquivoFaltando());
     QCOMPARE(visto.Icone, QMessageBox::Critical);
     QCOMPARE(visto.Botoes, QStringList{"OK"});
     QVERIFY(!Timer()->isActive());
@@ -339,8 +368,7 @@ private slots:
     QTest::mouseClick(FJanela->btnSimularSobrepeso, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(FRespondedor->Vistos.size(), 1, 5000);
     const TDialogoVisto visto = FRespondedor->Vistos.first();
-    QCOMPARE(visto.Texto, QStringLiteral("Communication error 2: No such file or directory (") +
-                              Faltando() + ")");
+    QCOMPARE(visto.Texto, ErroDeArquivoFaltando());
     QCOMPARE(visto.Titulo, QApplication::applicationDisplayName());
     QCOMPARE(visto.Icone, QMessageBox::Critical);
     QCOMPARE(visto.Botoes, QStringList{"OK"});
@@ -372,8 +400,7 @@ private slots:
     FJanela->cbxPortaComunicacao->setCurrentIndex(4);
     FJanela->close();
     QCOMPARE(LerArquivo(FIni), "; ours\n[CONFIG]\nPortaComunicacao=COM5\n[PORTAS]\nCOM1=" +
-                                   FHost->Caminho() + "\nCOM2=" + Faltando().toStdString() +
-                                   "\n");
+                                   FHost->Caminho() + "\nCOM2=" + Faltando().toStdString() + "\n");
     QVERIFY(!PortaOcupada(FHost->Caminho()));
   }
 
