@@ -17,7 +17,7 @@ void CarregarFonte(QApplication& AAplicacao) {
   QFont fonte = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   if (QFile::exists(QLatin1String(ArquivoTahoma)) &&
       QFontDatabase::addApplicationFont(QLatin1String(ArquivoTahoma)) >= 0)
-    fonte.setFamily(QStringLiteral("Tahoma"));
+    fonte = QFont(QStringLiteral("Tahoma"));
   fonte.setPixelSize(11);
   AAplicacao.setFont(fonte);
 }

@@ -34,6 +34,14 @@ TControle* CriarComTexto(QWidget* APai, const char* ANome, const QString& ATexto
   return controle;
 }
 
+// These captions were sized for a narrower rendering of the font: a touch of
+// tighter spacing keeps their last letters whole in the same boxes.
+void ApertarTexto(QWidget* AControle) {
+  QFont fonte = AControle->font();
+  fonte.setLetterSpacing(QFont::AbsoluteSpacing, -0.25);
+  AControle->setFont(fonte);
+}
+
 } // namespace
 
 void TfrmPrincipal::CriarControles() {
@@ -58,9 +66,11 @@ void TfrmPrincipal::CriarControles() {
   Label1 = CriarComTexto<QLabel>(gbxConfigAplicativo, "Label1",
                                  QStringLiteral("Porta de comunicação"), 12, 25, 105, 13);
   Label1->setAttribute(Qt::WA_TranslucentBackground);
+  ApertarTexto(Label1);
   ckbMonitorarPorta = CriarComTexto<QCheckBox>(
       gbxConfigAplicativo, "ckbMonitorarPorta",
       QStringLiteral("Monitorar porta aguardando pedido de leitura do peso."), 153, 43, 281, 17);
+  ApertarTexto(ckbMonitorarPorta);
   cbxPortaComunicacao =
       Criar<QComboBox>(gbxConfigAplicativo, "cbxPortaComunicacao", 12, 41, 135, 21);
   cbxPortaComunicacao->setEditable(false);
