@@ -25,6 +25,7 @@ namespace {
 constexpr int IntervaloMonitoracao = 500;
 constexpr int TempoLimiteEnvio = 1000;
 constexpr int TempoLimiteLeitura = 100;
+const QString ErroDesconhecido = QStringLiteral("Erro desconhecido");
 
 QString ParaQString(std::string_view ATexto) {
   return QString::fromUtf8(ATexto.data(), qsizetype(ATexto.size()));
@@ -55,6 +56,8 @@ template <typename TAcao> void TfrmPrincipal::Executar(TAcao AAcao) {
     AAcao();
   } catch (const std::exception& erro) {
     MostrarErroPadrao(this, QString::fromUtf8(erro.what()));
+  } catch (...) {
+    MostrarErroPadrao(this, ErroDesconhecido);
   }
 }
 
@@ -150,6 +153,10 @@ void TfrmPrincipal::LerSerial() {
     if (FTimer)
       FTimer->stop();
     MostrarErroDoMonitor(this, QString::fromUtf8(erro.what()));
+  } catch (...) {
+    if (FTimer)
+      FTimer->stop();
+    MostrarErroDoMonitor(this, ErroDesconhecido);
   }
 }
 
