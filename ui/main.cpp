@@ -34,8 +34,7 @@ void Centralizar(QWidget& AJanela) {
 
 int main(int argc, char* argv[]) {
   QApplication aplicacao(argc, argv);
-  aplicacao.setApplicationName(QStringLiteral("balanca-virtual"));
-  aplicacao.setApplicationDisplayName(QStringLiteral("Balança virtual"));
+  aplicacao.setApplicationName(QStringLiteral("Balança virtual"));
   CarregarFonte(aplicacao);
 
   TfrmPrincipal frmPrincipal;
