@@ -1,9 +1,49 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/ and runs every test.
+# Installs what is missing, then proves the tool in three stages, stopping at
+# the first failure:
+#   1. the normal build in build/ and every test;
+#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#      in build/asan;
+#   3. each fuzz target for a bounded time (FUZZ_SEGUNDOS, 30 s by default),
+#      when clang++ is present.
+# Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/dependencias.sh
 
-instalar_dependencias
-compilar build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+etapa() {
+  local nome=$1 inicio=$SECONDS
+  shift
+  echo "=== $nome"
+  "$@"
+  echo "=== $nome: $((SECONDS - inicio)) s"
+}
+
+testar() {
+  ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
+}
+
+build_normal() {
+  compilar build
+  testar build
+}
+
+build_com_sanitizers() {
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALANCA_SANITIZERS=ON >/dev/null
+  cmake --build build/asan -j "$(nproc)"
+  # Leaks are checked too; tests/lsan.supp names the few that third-party
+  # libraries leave at exit. Any report ends the test that caused it.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    testar build/asan
+}
+
+main() {
+  etapa "dependencies" instalar_dependencias
+  etapa "build and tests" build_normal
+  etapa "sanitizer build and tests" build_com_sanitizers
+  etapa "fuzzing" scripts/fuzz.sh
+}
+
+main "$@"
