@@ -1,7 +1,7 @@
 #include "TelaVirtual.h"
 
 #include <cstdio>
-#include <regex>
+#include <charconv>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -68,10 +68,18 @@ std::string TTelaVirtual::EsperarJanela(const std::string& ALegenda) const {
 
 TTamanho TTelaVirtual::Tamanho(const std::string& AJanela) const {
   const TResultado geometria = Xdotool({"getwindowgeometry", AJanela});
-  std::smatch partes;
-  if (!std::regex_search(geometria.Saida, partes, std::regex(R"(Geometry: (\d+)x(\d+))")))
+  // xdotool prints "  Geometry: 801x477".
+  const std::string& saida = geometria.Saida;
+  const auto rotulo = saida.find("Geometry: ");
+  if (rotulo == std::string::npos)
     return {};
-  return {std::stoi(partes[1]), std::stoi(partes[2])};
+  const char* fim = saida.data() + saida.size();
+  TTamanho tamanho{};
+  auto lido = std::from_chars(saida.data() + rotulo + 10, fim, tamanho.Largura);
+  if (lido.ec != std::errc() || lido.ptr == fim || *lido.ptr != 'x')
+    return {};
+  lido = std::from_chars(lido.ptr + 1, fim, tamanho.Altura);
+  return lido.ec == std::errc() ? tamanho : TTamanho{};
 }
 
 bool TTelaVirtual::Clicar(const std::string& AJanela, int AX, int AY) const {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 using namespace Balanca;
@@ -11,6 +12,21 @@ namespace {
 
 const TFormatoNumero FormatoVirgula{",", "."};
 const TFormatoNumero FormatoPonto{".", ","};
+
+bool SoDigitos(std::string_view ATexto) {
+  return !ATexto.empty() && std::all_of(ATexto.begin(), ATexto.end(), [](unsigned char c) {
+    return std::isdigit(c) != 0;
+  });
+}
+
+// One or two integer digits, the decimal separator, exactly three decimals.
+bool EhPesoComTresDecimais(std::string_view ALeitura, const std::string& ASeparador) {
+  const auto posicao = ALeitura.find(ASeparador);
+  if (posicao == std::string_view::npos || posicao < 1 || posicao > 2)
+    return false;
+  const auto decimais = ALeitura.substr(posicao + ASeparador.size());
+  return SoDigitos(ALeitura.substr(0, posicao)) && decimais.size() == 3 && SoDigitos(decimais);
+}
 
 } // namespace
 
@@ -46,13 +62,13 @@ TEST(GerarPeso, SempreTresDecimaisEntreZeroEDezQueVoltamComoCarga) {
     for (int i = 0; i < 2000; ++i) {
       const std::string leitura = GerarPeso(*formato);
       vistos.insert(leitura);
-      ASSERT_TRUE(std::regex_match(leitura, padrao)) << leitura;
+      ASSERT_TRUE(EhPesoComTresDecimais(leitura, formato->SeparadorDecimal)) << leitura;
       double quilos = -1.0;
       ASSERT_TRUE(LerNumero(leitura, *formato, quilos)) << leitura;
       EXPECT_GE(quilos, 0.0);
       EXPECT_LE(quilos, 10.0);
       const std::string carga = CalcularStrAEnviar(leitura, *formato);
-      ASSERT_TRUE(std::regex_match(carga, std::regex(R"(\d{5})"))) << leitura << " -> " << carga;
+      ASSERT_TRUE(carga.size() == 5 && SoDigitos(carga)) << leitura << " -> " << carga;
       EXPECT_LE(std::stoi(carga), 10000);
     }
     // Seeded afresh at every call, yet not the same weight every time.
