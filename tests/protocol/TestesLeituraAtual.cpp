@@ -56,8 +56,6 @@ TEST(FormatarPeso, PadraoComTresDecimaisEMilhares) {
 
 TEST(GerarPeso, SempreTresDecimaisEntreZeroEDezQueVoltamComoCarga) {
   for (const TFormatoNumero* formato : {&FormatoVirgula, &FormatoPonto}) {
-    const std::regex padrao(formato->SeparadorDecimal == "," ? R"(\d{1,2},\d{3})"
-                                                             : R"(\d{1,2}\.\d{3})");
     std::set<std::string> vistos;
     for (int i = 0; i < 2000; ++i) {
       const std::string leitura = GerarPeso(*formato);
