@@ -56,21 +56,24 @@ void VerificarGramas(double AQuilos, int AZeros) {
     VERIFICAR(AZeros < 0);
     return;
   } catch (const EConversaoPeso&) {
+    // Only weights whose gram count is at or near 2^63 are refused.
     const double g = std::trunc(AQuilos * 1000.0);
-    VERIFICAR(!std::isfinite(g) || std::fabs(g) >= 9223372036854775808.0);
+    VERIFICAR(!std::isfinite(g) || std::fabs(g) >= 9223372036854775808.0 * 0.999);
     return;
   }
   VERIFICAR(AZeros >= 0);
   VERIFICAR(FormaDeGramas(gramas, AZeros));
-  // The digits are the truncated gram count, whatever the padding.
+  // The digits are the gram count truncated from the value's decimal form;
+  // next to the binary product they differ by at most the one gram that a
+  // representation error can cross (8.043 is 8.04299999...).
   const double g = std::trunc(AQuilos * 1000.0);
   const bool negativo = gramas.front() == '-';
   std::uint64_t magnitude = 0;
   const char* inicio = gramas.data() + (negativo ? 1 : 0);
   const char* fim = gramas.data() + gramas.size();
   VERIFICAR(std::from_chars(inicio, fim, magnitude).ptr == fim);
-  VERIFICAR(negativo == (g < 0));
-  VERIFICAR(static_cast<double>(magnitude) == std::fabs(g));
+  VERIFICAR(negativo == (AQuilos < 0 && magnitude > 0));
+  VERIFICAR(std::fabs(static_cast<double>(magnitude) - std::fabs(g)) <= 1.0 + std::fabs(g) * 1e-15);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Protocolo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,17 @@ namespace Balanca {
 namespace {
 
 constexpr int MaximoZeros = 1024;
+// Beyond this no gram count fits in 64 bits; the exact test comes after.
+constexpr double LimiteEmQuilos = 9223372036854775808.0 / 1000.0 * 1.001;
+
+// A signed 64-bit count holds 2^63 - 1, and 2^63 when it is negative.
+bool CabeEm64Bits(const std::string& ADigitos, bool ANegativo) {
+  std::uint64_t contagem = 0;
+  const auto [fim, erro] =
+      std::from_chars(ADigitos.data(), ADigitos.data() + ADigitos.size(), contagem);
+  constexpr std::uint64_t Maximo = std::uint64_t{1} << 63;
+  return erro == std::errc() && (contagem < Maximo || (ANegativo && contagem == Maximo));
+}
 
 bool EhDigito(char AChar) {
   return AChar >= '0' && AChar <= '9';
@@ -82,6 +94,24 @@ private:
   std::string FSaida;
 };
 
+// The gram digits of a weight, read off its shortest decimal form rather than
+// off the binary product: 8.043 kg is 8.04299999... in binary, and times 1000
+// it would truncate to 8042 g where the user reads 8,043. Truncation still
+// drops what lies below the gram (1.2345 kg gives 1234).
+std::string DigitosDosGramas(double AValor) {
+  char texto[1100]; // the longest fixed form of a double, a subnormal, fits
+  const auto fim =
+      std::to_chars(texto, texto + sizeof texto, std::fabs(AValor), std::chars_format::fixed).ptr;
+  const std::string_view numero(texto, static_cast<std::size_t>(fim - texto));
+  const std::size_t ponto = std::min(numero.find('.'), numero.size());
+  std::string digitos(numero.substr(0, ponto));
+  const std::string_view decimais = numero.substr(std::min(ponto + 1, numero.size()));
+  digitos += decimais.substr(0, 3);
+  digitos.append(3 - std::min<std::size_t>(decimais.size(), 3), '0');
+  const std::size_t primeiro = std::min(digitos.find_first_not_of('0'), digitos.size() - 1);
+  return digitos.substr(primeiro);
+}
+
 } // namespace
 
 bool EhPedidoDePeso(std::string_view ADados) {
@@ -91,22 +121,17 @@ bool EhPedidoDePeso(std::string_view ADados) {
 std::string FormataPeso(double AValor, int AZeros) {
   if (AZeros < 0 || AZeros > MaximoZeros)
     throw std::invalid_argument("FormataPeso: número de dígitos inválido");
-  const double gramas = std::trunc(AValor * 1000.0);
-  // 2^63 is exact in a double; every double below it fits in int64_t.
-  constexpr double Limite = 9223372036854775808.0;
-  if (!std::isfinite(gramas) || gramas >= Limite || gramas < -Limite)
+  if (!std::isfinite(AValor) || std::fabs(AValor) >= LimiteEmQuilos)
     throw EConversaoPeso("FormataPeso: peso fora do alcance");
-  const auto contagem = static_cast<std::int64_t>(gramas);
-  const std::uint64_t magnitude = contagem < 0 ? 0 - static_cast<std::uint64_t>(contagem)
-                                               : static_cast<std::uint64_t>(contagem);
-  char digitos[24];
-  const auto fim = std::to_chars(digitos, digitos + sizeof digitos, magnitude).ptr;
-  const std::size_t quantos = static_cast<std::size_t>(fim - digitos);
+  const std::string digitos = DigitosDosGramas(AValor);
+  const bool negativo = AValor < 0 && digitos != "0";
+  if (!CabeEm64Bits(digitos, negativo))
+    throw EConversaoPeso("FormataPeso: peso fora do alcance");
 
-  std::string resultado = contagem < 0 ? "-" : "";
-  if (quantos < static_cast<std::size_t>(AZeros))
-    resultado.append(static_cast<std::size_t>(AZeros) - quantos, '0');
-  resultado.append(digitos, quantos);
+  std::string resultado = negativo ? "-" : "";
+  if (digitos.size() < static_cast<std::size_t>(AZeros))
+    resultado.append(static_cast<std::size_t>(AZeros) - digitos.size(), '0');
+  resultado += digitos;
   return resultado;
 }
 

@@ -5,7 +5,6 @@
 
 #include "Apoio.h"
 #include "ArquivosDeTeste.h"
-#include "HostDeFalhas.h"
 #include "Medidas.h"
 
 #include "BlockSerial.h"
@@ -133,7 +132,7 @@ class TestesFalhasDaPorta : public QObject {
 private:
   std::unique_ptr<QTemporaryDir> FPasta;
   QString FIni;
-  std::unique_ptr<THostDeFalhas> FHost;
+  std::unique_ptr<THost> FHost;
   std::unique_ptr<TRespondedor> FRespondedor;
   std::unique_ptr<TfrmPrincipal> FJanela;
 
@@ -163,12 +162,12 @@ private:
     QVERIFY(AJanela.ckbMonitorarPorta->isChecked());
   }
 
-  void EsperarPortaAberta(THostDeFalhas& AHost) {
+  void EsperarPortaAberta(THost& AHost) {
     QTRY_VERIFY_WITH_TIMEOUT(AHost.LinhaConfigurada(), PrazoGeneroso);
   }
 
   // One request, one whole reply.
-  std::string Pedir(THostDeFalhas& AHost) {
+  std::string Pedir(THost& AHost) {
     if (!AHost.Escrever("\x05"))
       return "(the host could not write)";
     return Hex(AHost.Ler(7, PrazoGeneroso));
@@ -183,7 +182,7 @@ private slots:
     FPasta = std::make_unique<QTemporaryDir>();
     QVERIFY(FPasta->isValid());
     FIni = FPasta->filePath(QStringLiteral("balanca-virtual.INI"));
-    FHost = std::make_unique<THostDeFalhas>();
+    FHost = std::make_unique<THost>();
     FRespondedor = std::make_unique<TRespondedor>();
     MapearCom1(FHost->Caminho());
   }
@@ -223,7 +222,7 @@ private slots:
 
     // A device comes back (another pair, found through the port entry):
     // unchecking and checking the box resumes answering.
-    THostDeFalhas devolta;
+    THost devolta;
     MapearCom1(devolta.Caminho());
     Clicar(FJanela->ckbMonitorarPorta);
     Clicar(FJanela->ckbMonitorarPorta);

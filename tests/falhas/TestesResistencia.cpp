@@ -3,7 +3,6 @@
 // buttons along the way, and the process's descriptors and memory watched.
 
 #include "Apoio.h"
-#include "HostDeFalhas.h"
 #include "Medidas.h"
 
 #include "uPrincipal.h"
@@ -49,7 +48,7 @@ private slots:
   void doisMilCiclosSemPerdaNemCrescimento() {
     QTemporaryDir pasta;
     QVERIFY(pasta.isValid());
-    THostDeFalhas host;
+    THost host;
     TRespondedor respondedor;
     const QString ini = pasta.filePath(QStringLiteral("balanca-virtual.INI"));
     {

@@ -14,9 +14,8 @@ const TFormatoNumero FormatoVirgula{",", "."};
 const TFormatoNumero FormatoPonto{".", ","};
 
 bool SoDigitos(std::string_view ATexto) {
-  return !ATexto.empty() && std::all_of(ATexto.begin(), ATexto.end(), [](unsigned char c) {
-    return std::isdigit(c) != 0;
-  });
+  return !ATexto.empty() && std::all_of(ATexto.begin(), ATexto.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 // One or two integer digits, the decimal separator, exactly three decimals.
@@ -67,6 +66,11 @@ TEST(GerarPeso, SempreTresDecimaisEntreZeroEDezQueVoltamComoCarga) {
       EXPECT_LE(quilos, 10.0);
       const std::string carga = CalcularStrAEnviar(leitura, *formato);
       ASSERT_TRUE(carga.size() == 5 && SoDigitos(carga)) << leitura << " -> " << carga;
+      // The host gets exactly the grams the user reads, never one less.
+      std::string gramas = leitura;
+      gramas.erase(gramas.find(formato->SeparadorDecimal), formato->SeparadorDecimal.size());
+      EXPECT_EQ(carga, std::string(5 - std::min<std::size_t>(gramas.size(), 5), '0') + gramas)
+          << leitura;
       EXPECT_LE(std::stoi(carga), 10000);
     }
     // Seeded afresh at every call, yet not the same weight every time.

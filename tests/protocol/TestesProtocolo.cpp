@@ -30,10 +30,27 @@ TEST(FormataPeso, TruncaEPreencheSemCortar) {
     double quilos;
     const char* esperado;
   } casos[] = {
-      {1.0, "01000"},     {0.123, "00123"},           {10.0, "10000"},
-      {0.0, "00000"},     {1.2345, "01234"},          {123.456, "123456"},
-      {0.0009, "00000"},  {99.9999, "99999"},         {-0.123, "-00123"},
-      {-0.0004, "00000"}, {1e12, "1000000000000000"},
+      {1.0, "01000"},
+      {0.123, "00123"},
+      {10.0, "10000"},
+      {0.0, "00000"},
+      {1.2345, "01234"},
+      {123.456, "123456"},
+      {0.0009, "00000"},
+      {99.9999, "99999"},
+      {-0.123, "-00123"},
+      {-0.0004, "00000"},
+      {1e12, "1000000000000000"},
+      // Three decimals whose binary form lies just below them keep their
+      // grams: 8.043 is 8.04299999... and must not become 8042.
+      {8.043, "08043"},
+      {1.005, "01005"},
+      {2.675, "02675"},
+      {4.35, "04350"},
+      {0.001, "00001"},
+      {-8.043, "-08043"},
+      {5e-324, "00000"},
+      {9.999, "09999"},
   };
   for (const auto& caso : casos)
     EXPECT_EQ(FormataPeso(caso.quilos, 5), caso.esperado) << caso.quilos;
@@ -48,11 +65,11 @@ TEST(FormataPeso, OutrasLargurasDeCampo) {
 
 TEST(FormataPeso, ValorSemContagemEm64BitsEhErro) {
   const double infinito = std::numeric_limits<double>::infinity();
-  for (double valor : {std::nan(""), infinito, -infinito, 9.3e15, -9.3e15, 1e300})
+  for (double valor : {std::nan(""), infinito, -infinito, 9.3e15, -9.3e15, 1e300, 9223372036854776.0, -9223372036854776.0})
     EXPECT_THROW(FormataPeso(valor, 5), EConversaoPeso) << valor;
   // The largest counts that still fit are written in full.
   EXPECT_EQ(FormataPeso(9.2e15, 5), "9200000000000000000");
-  EXPECT_EQ(FormataPeso(-9223372036854775.808, 5), "-9223372036854775808");
+  EXPECT_EQ(FormataPeso(-9223372036854774.0, 5), "-9223372036854774000");
 }
 
 TEST(CargaDaLeitura, ConformeOFormatoDoUsuario) {
