@@ -150,21 +150,21 @@ void TfrmPrincipal::LerSerial() {
     LigarMonitoracaoSeMarcada();
     QCoreApplication::processEvents();
   } catch (const std::exception& erro) {
-    if (FTimer)
-      FTimer->stop();
-    // A port that failed is let go, so that the next tick opens it afresh:
-    // after a host vanished, its dead descriptor would otherwise fail every
-    // tick, and a device back at that name could never be reached.
-    if (FDevice)
-      FDevice->CloseSocket();
-    MostrarErroDoMonitor(this, QString::fromUtf8(erro.what()));
+    PararMonitoracaoComErro(QString::fromUtf8(erro.what()));
   } catch (...) {
-    if (FTimer)
-      FTimer->stop();
-    if (FDevice)
-      FDevice->CloseSocket();
-    MostrarErroDoMonitor(this, ErroDesconhecido);
+    PararMonitoracaoComErro(ErroDesconhecido);
   }
+}
+
+void TfrmPrincipal::PararMonitoracaoComErro(const QString& AMensagem) {
+  if (FTimer)
+    FTimer->stop();
+  // A port that failed is let go, so that the next tick opens it afresh:
+  // after a host vanished, its dead descriptor would otherwise fail every
+  // tick, and a device back at that name could never be reached.
+  if (FDevice)
+    FDevice->CloseSocket();
+  MostrarErroDoMonitor(this, AMensagem);
 }
 
 void TfrmPrincipal::LigarMonitoracaoSeMarcada() {

@@ -66,6 +66,7 @@ private:
   void PrepararComunicacao();
   void LiberarComunicacao();
   void LigarMonitoracaoSeMarcada();
+  void PararMonitoracaoComErro(const QString& AMensagem);
 
   void RestaurarPorta();
   void SalvarPorta();
