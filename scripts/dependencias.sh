@@ -29,7 +29,7 @@ instalar_dependencias() {
     echo "Instalando pacotes: $(echo $faltando)"
     como_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     # shellcheck disable=SC2086
-    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $faltando >/dev/null
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $faltando >/dev/null
   fi
   # The C library follows the user's locale once Qt starts; a generated
   # pt_BR locale lets the tests prove that nothing on the wire depends on it.
