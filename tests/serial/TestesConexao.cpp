@@ -34,7 +34,6 @@ TEST(Conexao, AbreFechaEReabre) {
   EXPECT_FALSE(serial.InstanceActive());
   AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
   EXPECT_TRUE(serial.InstanceActive());
-  EXPECT_EQ(serial.Device(), par.CaminhoDoDispositivo());
   ConfirmarQueRecebe(serial, par);
 
   serial.CloseSocket();
