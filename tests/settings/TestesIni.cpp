@@ -1,4 +1,3 @@
-#include "ArquivoTexto.h"
 #include "Ini.h"
 #include "PastaTemporaria.h"
 #include "Portas.h"
@@ -288,9 +287,9 @@ TEST_F(LeituraRuimTeste, ArquivoAlemDoLimiteLidoComoVazio) {
   const std::string arquivo = Caminho("enorme.INI");
   EscreverBytes(arquivo, "[CONFIG]\nPortaComunicacao=COM2\n");
   EXPECT_EQ(Ler(arquivo), "COM2");
-  fs::resize_file(arquivo, TamanhoMaximoArquivoTexto + 1); // sparse: cheap
+  fs::resize_file(arquivo, TamanhoMaximoDoArquivoIni + 1); // sparse: cheap
   EsperarVazioSemMudanca(arquivo, "above the cap");
-  fs::resize_file(arquivo, TamanhoMaximoArquivoTexto);
+  fs::resize_file(arquivo, TamanhoMaximoDoArquivoIni);
   EXPECT_EQ(Ler(arquivo), "COM2") << "at the cap";
 }
 
@@ -379,12 +378,12 @@ TEST_F(FalhaDeGravacaoTeste, ValorQueNaoCabeNumaLinha) {
 
 TEST_F(FalhaDeGravacaoTeste, ArquivoGrandeDemais) {
   const std::string arquivo = Caminho("balanca.INI");
-  const std::string noLimite = Lixo(TamanhoMaximoArquivoTexto, 5);
+  const std::string noLimite = Lixo(TamanhoMaximoDoArquivoIni, 5);
   struct Caso {
     const char* nome;
     std::string bytes;
   } casos[] = {
-      {"above the cap", Lixo(TamanhoMaximoArquivoTexto + 1, 6)},
+      {"above the cap", Lixo(TamanhoMaximoDoArquivoIni + 1, 6)},
       {"would grow above the cap", noLimite},
   };
   for (const auto& caso : casos) {
@@ -447,10 +446,41 @@ protected:
   std::string FSubpasta, FArquivo;
 };
 
-TEST_F(SomenteLeituraTeste, PastaSomenteLeitura) {
+// A writable file in a folder of someone else's (an administrator's file in
+// /opt): no temporary file can go beside it, so it is written in place.
+TEST_F(SomenteLeituraTeste, PastaSomenteLeituraGravadaNoLugar) {
+  ASSERT_EQ(::chmod(FArquivo.c_str(), 0646), 0);
   ASSERT_EQ(::chmod(FSubpasta.c_str(), 0555), 0);
+  const ino_t inode = Estado(FArquivo).st_ino;
   const auto mensagem = GravarSemPrivilegios([this] {
     return ::access(FArquivo.c_str(), W_OK) == 0 && ::access(FSubpasta.c_str(), W_OK) != 0;
+  });
+  if (!mensagem)
+    GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(*mensagem, "<saved>");
+  EXPECT_EQ(LerBytes(FArquivo), "; kept\r\n[CONFIG]\r\nPortaComunicacao=COM2\r\n");
+  EXPECT_EQ(Estado(FArquivo).st_ino, inode);
+  EXPECT_EQ(Estado(FArquivo).st_mode & 07777, 0646u);
+  EXPECT_EQ(NomesNaPasta(FSubpasta), std::vector<std::string>{"balanca.INI"});
+
+  // Shorter and longer texts, so that no old byte survives at the end.
+  for (const std::string valor : {"C", "/dev/serial/by-id/usb-um-nome-bem-mais-comprido", "COM3"}) {
+    const auto gravado = ComoUsuarioComum([] { return true; }, [&] {
+      GravarIni(FArquivo, SecaoConfig, Chave, valor);
+      return Ler(FArquivo);
+    });
+    ASSERT_TRUE(gravado);
+    EXPECT_EQ(*gravado, valor);
+    EXPECT_EQ(LerBytes(FArquivo), "; kept\r\n[CONFIG]\r\nPortaComunicacao=" + valor + "\r\n");
+  }
+}
+
+// Neither folder nor file may be written: the save fails and changes nothing.
+TEST_F(SomenteLeituraTeste, PastaEArquivoSomenteLeitura) {
+  ASSERT_EQ(::chmod(FArquivo.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(FSubpasta.c_str(), 0555), 0);
+  const auto mensagem = GravarSemPrivilegios([this] {
+    return ::access(FArquivo.c_str(), W_OK) != 0 && ::access(FSubpasta.c_str(), W_OK) != 0;
   });
   if (!mensagem)
     GTEST_SKIP() << "cannot drop privileges here";
