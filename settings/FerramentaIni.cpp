@@ -46,8 +46,12 @@ int main(int argc, char* argv[]) {
     EscreverUso(std::cout);
     return 0;
   }
-  if (argc == 5 && primeiro == "--remover")
+  if (primeiro == "--remover" && argc == 5)
     return Gravar(argv[2], argv[3], argv[4], nullptr);
+  if (primeiro.starts_with("-")) { // an option misspelt or misused, never a file
+    EscreverUso(std::cerr);
+    return SaidaUso;
+  }
   if (argc == 4) {
     std::cout << Balanca::LerIni(argv[1], argv[2], argv[3]) << "\n";
     return 0;

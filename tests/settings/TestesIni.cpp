@@ -97,6 +97,19 @@ TEST_F(LerIniTeste, PrimeiraExecucaoCriaOArquivoComCOM1) {
   EXPECT_EQ(Ler(arquivo), "COM1");
 }
 
+// A new file gets what the user's umask lets through, the umask untouched.
+TEST_F(LerIniTeste, ArquivoNovoSegueAUmask) {
+  const mode_t original = Umask();
+  for (mode_t mascara : {022, 027, 077, 002}) {
+    const std::string arquivo = Caminho("novo" + std::to_string(mascara) + ".INI");
+    ::umask(mascara);
+    GravarIni(arquivo, SecaoConfig, Chave, "COM1");
+    EXPECT_EQ(Umask(), mascara);
+    ::umask(original);
+    EXPECT_EQ(Estado(arquivo).st_mode & 07777, 0666 & ~mascara) << std::oct << mascara;
+  }
+}
+
 TEST_F(LerIniTeste, EscolhaRestauradaEGravadaDeVolta) {
   struct Caso {
     const char* guardado;
