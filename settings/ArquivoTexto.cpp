@@ -51,8 +51,8 @@ std::string LerTudo(int AFd, const struct stat& AEstado) {
         LancarErroDoSistema(EFBIG); // it grew while we read
       texto.resize(std::min(texto.size() * 2, TamanhoMaximoArquivoTexto + 1));
     }
-    const ssize_t n = ::pread(AFd, texto.data() + lidos, texto.size() - lidos,
-                              static_cast<off_t>(lidos));
+    const ssize_t n =
+        ::pread(AFd, texto.data() + lidos, texto.size() - lidos, static_cast<off_t>(lidos));
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -108,10 +108,9 @@ bool AindaComoLido(int AArquivo, const std::string& APath, const TLeitura& ALeit
   if (::fstat(AArquivo, &agora) != 0 || ::lstat(APath.c_str(), &nome) != 0)
     return false;
   const struct stat& antes = ALeitura.Estado;
-  if (agora.st_dev != antes.st_dev || agora.st_ino != antes.st_ino ||
-      nome.st_dev != antes.st_dev || nome.st_ino != antes.st_ino ||
-      agora.st_size != antes.st_size || !MesmoMomento(agora.st_mtim, antes.st_mtim) ||
-      !MesmoMomento(agora.st_ctim, antes.st_ctim))
+  if (agora.st_dev != antes.st_dev || agora.st_ino != antes.st_ino || nome.st_dev != antes.st_dev ||
+      nome.st_ino != antes.st_ino || agora.st_size != antes.st_size ||
+      !MesmoMomento(agora.st_mtim, antes.st_mtim) || !MesmoMomento(agora.st_ctim, antes.st_ctim))
     return false;
   try {
     return LerTudo(AArquivo, agora) == *ALeitura.Texto;
@@ -126,7 +125,8 @@ bool Inalterado(const std::string& APath, const TLeitura& ALeitura) {
     struct stat estado;
     return ::lstat(APath.c_str(), &estado) != 0 && errno == ENOENT;
   }
-  TDescritor arquivo(::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  TDescritor arquivo(
+      ::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   return arquivo.Fd() >= 0 && AindaComoLido(arquivo.Fd(), APath, ALeitura);
 }
 
@@ -151,7 +151,8 @@ bool PastaRecusa(int AErro) {
 // Writes ANovo over the file itself; false when it is no longer as read.
 bool GravarNoLugar(const std::string& APath, const TLeitura& ALeitura, const std::string& ANovo,
                    const std::function<void()>& AAntesDeConferir) {
-  TDescritor arquivo(::open(APath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  TDescritor arquivo(
+      ::open(APath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (arquivo.Fd() < 0)
     LancarErrnoAtual();
   if (AAntesDeConferir)

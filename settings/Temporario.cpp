@@ -78,8 +78,7 @@ TArquivoTemporario TArquivoTemporario::Criar(const std::string& APasta, const st
     // The mode goes to open, so that the system applies the umask (and a
     // default ACL): reading the umask would mean changing it, for every
     // thread of the process.
-    TDescritor arquivo(::open(caminho.c_str(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    TDescritor arquivo(::open(caminho.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               static_cast<mode_t>(AModo)));
     if (arquivo.Fd() < 0) {
       if (errno == EEXIST)

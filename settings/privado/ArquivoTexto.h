@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-
 namespace Balanca {
 
 // The largest settings file read or written: above it the file reads as

@@ -204,7 +204,7 @@ TEST(TextoSemChave, SoALinhaDaChaveSai) {
   struct Caso {
     const char* nome;
     std::string texto, esperado; // after removing PORTAS / COM1
-    const char* lido = "";        // PORTAS / COM1 read afterwards
+    const char* lido = "";       // PORTAS / COM1 read afterwards
   } casos[] = {
       {"middle line", "[PORTAS]\nCOM2=/b\nCOM1=/a\nCOM3=/c\n", "[PORTAS]\nCOM2=/b\nCOM3=/c\n"},
       {"CRLF, spaces and case kept around it", "; x\r\n[ portas ]\r\n  com1 = /a \r\n\r\nZ=1\r\n",
@@ -220,7 +220,8 @@ TEST(TextoSemChave, SoALinhaDaChaveSai) {
        Bytes({0, 0xFF, '\n'}) + "[PORTAS]\nCOM1=" + Bytes({0xFE, 0, '\n'}) + Bytes({0xC3, 0}),
        Bytes({0, 0xFF, '\n'}) + "[PORTAS]\n" + Bytes({0xC3, 0})},
       {"commented-out key stays", "[PORTAS]\n;COM1=/a\n", "[PORTAS]\n;COM1=/a\n"},
-      {"key of another section stays", "[CONFIG]\nCOM1=/a\n[PORTAS]\n", "[CONFIG]\nCOM1=/a\n[PORTAS]\n"},
+      {"key of another section stays", "[CONFIG]\nCOM1=/a\n[PORTAS]\n",
+       "[CONFIG]\nCOM1=/a\n[PORTAS]\n"},
       {"key before any section stays", "COM1=/a\n[PORTAS]\nX=1\n", "COM1=/a\n[PORTAS]\nX=1\n"},
       {"missing section", "[OUTRA]\nCOM1=/a\n", "[OUTRA]\nCOM1=/a\n"},
       {"empty text", "", ""},

@@ -29,7 +29,8 @@ namespace {
 
 constexpr int PrazoGenerosoMs = 60000;
 
-std::string ValorCom(const std::string& AArquivo, std::string_view ASecao, std::string_view AChave) {
+std::string ValorCom(const std::string& AArquivo, std::string_view ASecao,
+                     std::string_view AChave) {
   return LerIni(AArquivo, ASecao, AChave);
 }
 

@@ -271,22 +271,58 @@ protected:
   }
 };
 
-TEST_F(LeituraRuimTeste, ConteudosRuinsLidosComoVazios) {
+// Damaged settings: the choice reads as no port name of the list (COM1 is
+// selected), reading changes nothing, and the save on closing changes or adds
+// only the one value; every other byte stays.
+TEST_F(LeituraRuimTeste, ConfiguracaoDanificada) {
+  const std::string secaoSalva = "[CONFIG]\nPortaComunicacao=COM1\n";
   struct Caso {
     const char* nome;
     std::string bytes;
+    std::string lido;   // what the choice reads as
+    std::string depois; // after the save; empty: the section added at the end
   } casos[] = {
-      {"binary garbage", Lixo(64 * 1024, 1)},
-      {"NUL bytes", std::string(4096, '\0')},
-      {"NUL in front of the header", "\0[CONFIG]\nPortaComunicacao=COM2\n"s},
-      {"10 MiB of garbage", Lixo(10u * 1024 * 1024, 2)},
-      {"empty file", ""},
-      {"header without a line", "[CONFIG]"},
+      {"binary garbage", Lixo(64 * 1024, 1), "", ""},
+      {"NUL bytes", std::string(4096, '\0'), "", ""},
+      {"NUL in front of the header", "\0[CONFIG]\nPortaComunicacao=COM2\n"s, "", ""},
+      {"NUL inside the value",
+       "[CONFIG]\nPortaComunicacao=COM\0"
+       "3\n"s,
+       "COM\0"
+       "3"s,
+       secaoSalva},
+      {"10 MiB of garbage", Lixo(10u * 1024 * 1024, 2), "", ""},
+      {"100 KiB without a line end", std::string(100 * 1024, 'A'), "", ""},
+      {"empty file", "", "", secaoSalva},
+      {"header without a line", "[CONFIG]", "", secaoSalva},
+      {"section without a line end", "x=1\n[CONFIG]\nPortaComunicacao=COM99", "COM99",
+       "x=1\n[CONFIG]\nPortaComunicacao=COM1"},
   };
   for (const auto& caso : casos) {
     const std::string arquivo = Caminho("ruim.INI");
     EscreverBytes(arquivo, caso.bytes);
-    EsperarVazioSemMudanca(arquivo, caso.nome);
+    const struct stat antes = Estado(arquivo);
+    EXPECT_EQ(Ler(arquivo), caso.lido) << caso.nome;
+    EXPECT_EQ(IndiceDaPorta(caso.lido), 0) << caso.nome;
+    const struct stat depoisDeLer = Estado(arquivo);
+    EXPECT_EQ(depoisDeLer.st_ino, antes.st_ino) << caso.nome;
+    EXPECT_EQ(depoisDeLer.st_mtim.tv_nsec, antes.st_mtim.tv_nsec) << caso.nome;
+    EXPECT_TRUE(LerBytes(arquivo) == caso.bytes) << caso.nome;
+
+    RestaurarESalvar(arquivo);
+    const std::string novo = LerBytes(arquivo);
+    if (!caso.depois.empty()) {
+      EXPECT_EQ(novo, caso.depois) << caso.nome;
+      continue;
+    }
+    // Every old byte stays; only the section with its one value is added,
+    // after a line end when the old text had none at its end, with the
+    // text's own kind of line end.
+    ASSERT_GT(novo.size(), caso.bytes.size()) << caso.nome;
+    EXPECT_TRUE(novo.compare(0, caso.bytes.size(), caso.bytes) == 0) << caso.nome;
+    std::string acrescimo = novo.substr(caso.bytes.size());
+    std::erase(acrescimo, '\r');
+    EXPECT_EQ(acrescimo, (caso.bytes.back() == '\n' ? "" : "\n") + secaoSalva) << caso.nome;
   }
 }
 
@@ -478,10 +514,11 @@ TEST_F(SomenteLeituraTeste, PastaSomenteLeituraGravadaNoLugar) {
 
   // Shorter and longer texts, so that no old byte survives at the end.
   for (const std::string valor : {"C", "/dev/serial/by-id/usb-um-nome-bem-mais-comprido", "COM3"}) {
-    const auto gravado = ComoUsuarioComum([] { return true; }, [&] {
-      GravarIni(FArquivo, SecaoConfig, Chave, valor);
-      return Ler(FArquivo);
-    });
+    const auto gravado = ComoUsuarioComum([] { return true; },
+                                          [&] {
+                                            GravarIni(FArquivo, SecaoConfig, Chave, valor);
+                                            return Ler(FArquivo);
+                                          });
     ASSERT_TRUE(gravado);
     EXPECT_EQ(*gravado, valor);
     EXPECT_EQ(LerBytes(FArquivo), "; kept\r\n[CONFIG]\r\nPortaComunicacao=" + valor + "\r\n");

@@ -102,7 +102,8 @@ TEST_F(CaminhoDaPortaTeste, ArquivoEditadoValeNaProximaChamada) {
 // A relative entry means beside the settings file, wherever the program was
 // started from; the folder's bytes are kept as they are (Latin-1 here).
 TEST_F(CaminhoDaPortaTeste, EntradaRelativaAoLadoDoArquivo) {
-  const std::string pasta = Caminho("caix\xE7" "a 1");
+  const std::string pasta = Caminho("caix\xE7"
+                                    "a 1");
   std::filesystem::create_directory(pasta);
   const std::string arquivo = pasta + "/balanca.INI";
   EscreverBytes(arquivo, "[PORTAS]\nCOM1=portas/balanca\nCOM2=./com2\nCOM3=../acima\n"
