@@ -22,8 +22,6 @@
 #include <system_error>
 #include <memory>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,20 +48,12 @@ private slots:
   void init() {
     FPasta = std::make_unique<QTemporaryDir>();
     QVERIFY(FPasta->isValid());
-    // An ordinary user must be able to reach the folders below this one.
-    QVERIFY(QFile::setPermissions(FPasta->path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner | QFile::ReadOther |
-                                                     QFile::ExeOther | QFile::ReadGroup |
-                                                     QFile::ExeGroup));
     FRespondedor = std::make_unique<TRespondedor>();
   }
 
   void cleanup() {
     FJanela.reset();
     FRespondedor.reset();
-    // Permissions back, so that the folder can be removed.
-    for (const QString& nome : NomesNaPasta(FPasta->path()))
-      ::chmod(Caminho(nome).toLocal8Bit().constData(), 0777);
     FPasta.reset();
   }
 
