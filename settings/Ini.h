@@ -38,9 +38,9 @@ std::string ArquivoIni(const std::string& APathAplicativo);
 // The value of AChave in ASecao, names compared without regard to case; the
 // empty text when the file, the section or the key is missing or unreadable.
 // Never throws and never prints: a directory or a device in the file's place,
-// a file above TamanhoMaximoDoArquivoIni, binary garbage all read
-// as missing. Reading changes nothing. The INI grammar (comments, CRLF,
-// spaces, repeated names) is described in EditorIni.h.
+// a file above TamanhoMaximoDoArquivoIni, binary garbage all read as
+// missing. Reading changes nothing. The INI grammar (comments, CRLF, spaces,
+// repeated names) is described in EditorIni.h.
 std::string LerIni(const std::string& AArquivo, std::string_view ASecao, std::string_view AChave);
 
 // Writes AValor under AChave in ASecao, changing only that line (or adding
@@ -52,8 +52,8 @@ std::string LerIni(const std::string& AArquivo, std::string_view ASecao, std::st
 // folder that refuses the temporary file is written in place. An edit that
 // another program makes to the file meanwhile is kept: the value is written
 // again into the edited text. Temporary files that an earlier save left when
-// it was killed are removed. A symbolic link is written
-// through: its target changes, the link stays. The file is written at every
+// it was killed are removed. A symbolic link is written through: its target
+// changes, the link stays. The file is written at every
 // call, even when the value is already there, so that a file that cannot be
 // saved is reported at once. The message of EGravacaoIni reads
 //   Não foi possível gravar o arquivo de configuração "<AArquivo>": <reason>
