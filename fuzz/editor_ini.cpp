@@ -1,6 +1,7 @@
 // The settings editor on any text, section, key and value: fields separated
 // by 0x1F, "section\x1fkey\x1fvalue\x1ftext". Refusing a name or value that
-// cannot be written is the only failure allowed.
+// cannot be written is the only failure allowed. The key written is then
+// removed again.
 
 #include "EditorIni.h"
 #include "Partes.h"
@@ -40,5 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* ADados, std::size_t AT
   VERIFICAR(saiu.find('\n') == std::string_view::npos);
   // "\r\n[secao]\r\nchave=valor\r\n" at the most.
   VERIFICAR(entrou.size() <= secao.size() + chave.size() + valor.size() + 9);
+
+  // Removing the key that is now there takes away one stretch of one line
+  // (with its line end) and nothing else.
+  const std::string sem = TextoSemChave(novo, secao, chave);
+  VERIFICAR(sem.size() < novo.size());
+  const std::size_t removidos = novo.size() - sem.size();
+  std::size_t inicio = 0;
+  while (inicio < sem.size() && sem[inicio] == novo[inicio])
+    ++inicio;
+  VERIFICAR(std::string_view(novo).substr(inicio + removidos) ==
+            std::string_view(sem).substr(inicio));
+  VERIFICAR(std::count(novo.begin(), novo.end(), '\n') - std::count(sem.begin(), sem.end(), '\n') <=
+            1);
   return 0;
 }

@@ -41,7 +41,7 @@ ligar_com1() {
     echo "COM1 leva a $dispositivo (entrada [PORTAS] gravada em $ini)."
   else
     echo "COM1 leva a $atual (entrada [PORTAS] que já estava em $ini)."
-    [ "$atual" = "$dispositivo" ] || echo "  Atenção: o par virtual fica sem uso; apague essa entrada para usá-lo."
+    [ "$atual" = "$dispositivo" ] || echo "  Atenção: o par virtual fica sem uso; para usá-lo, apague essa entrada: \"$balanca_ini\" --remover \"$ini\" PORTAS COM1"
   fi
 }
 

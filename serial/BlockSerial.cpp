@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -109,6 +110,10 @@ int EsperarSaidaEsvaziar(int AHandle, TRelogio::time_point APrazo) {
 
 } // namespace
 
+ESynaSerError::ESynaSerError(int ACodigo, const std::string& ADescricao)
+    : std::runtime_error("Communication error " + TextoDoNumero(ACodigo) + ": " + ADescricao),
+      FCodigo(ACodigo), FDescricao(ADescricao) {}
+
 TBlockSerial::TBlockSerial() = default;
 
 TBlockSerial::~TBlockSerial() {
@@ -149,6 +154,11 @@ void TBlockSerial::Connect(const std::string& APorta) {
     return;
   }
   FHandle = handle;
+  // The port is given back as it was found: another program (a console, a
+  // modem tool) may rely on the settings it left there.
+  auto encontrada = std::make_unique<termios>();
+  if (tcgetattr(handle, encontrada.get()) == 0)
+    FLinhaOriginal = std::move(encontrada);
 }
 
 void TBlockSerial::Config(int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow,
@@ -180,6 +190,9 @@ void TBlockSerial::CloseSocket() {
   // descriptor must be given back anyway. The exclusive flag outlives the
   // close on a pty, so it is cleared first or the port could not be reopened.
   tcflush(FHandle, TCIOFLUSH);
+  if (FLinhaOriginal)
+    tcsetattr(FHandle, TCSANOW, FLinhaOriginal.get());
+  FLinhaOriginal.reset();
   MudarLinhasDeModem(FHandle, TIOCMBIC);
   ioctl(FHandle, TIOCNXCL);
   flock(FHandle, LOCK_UN);

@@ -2,8 +2,11 @@
 // Our serial device object on POSIX termios: the operations the scale needs
 // from a serial port, each one a blocking call on the caller's thread.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+struct termios; // the driver's own terms stay in the implementation
 
 namespace Balanca {
 
@@ -31,16 +34,15 @@ public:
 
   // When on, every failure raises ESynaSerError; when off, failures are
   // left in LastError / LastErrorDesc and the operation returns quietly.
-  bool RaiseExcept() const { return FRaiseExcept; }
   void SetRaiseExcept(bool AValor) { FRaiseExcept = AValor; }
 
   // Time limit in milliseconds for a write (and a read) to complete.
-  int DeadlockTimeout() const { return FDeadlockTimeout; }
   void SetDeadlockTimeout(int AMilissegundos) { FDeadlockTimeout = AMilissegundos; }
 
   // Opens the terminal device at APorta for exclusive use, never blocking and
   // never as our controlling terminal; asserts DTR and RTS and purges both
-  // queues. Anything that is not a terminal device is refused untouched.
+  // queues. Anything that is not a terminal device is refused untouched. The
+  // line settings found there are kept for CloseSocket to put back.
   void Connect(const std::string& APorta);
 
   // Line settings: raw, ABaud, ABits data bits, AParidade 'N', 'E' or 'O',
@@ -48,7 +50,8 @@ public:
   // on, modem status lines ignored, DTR and RTS kept asserted.
   void Config(int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow, bool AHardflow);
 
-  // Purges both queues, drops RTS and DTR and closes; harmless when closed.
+  // Purges both queues, puts back the line settings that Connect found, drops
+  // RTS and DTR and closes; harmless when closed. Each step is best effort.
   void CloseSocket();
 
   // Discards everything in the driver's input and output queues.
@@ -71,9 +74,6 @@ public:
   int LastError() const { return FLastError; }
   const std::string& LastErrorDesc() const { return FLastErrorDesc; }
 
-  // The device path given to the last Connect.
-  const std::string& Device() const { return FDevice; }
-
 private:
   void LimparErro();
   // Records ACodigo with the device's name; raises when RaiseExcept is on.
@@ -91,6 +91,8 @@ private:
   int FLastError = 0;
   std::string FLastErrorDesc;
   std::string FDevice;
+  // The line settings Connect found, to be put back; empty when unknown.
+  std::unique_ptr<termios> FLinhaOriginal;
 };
 
 } // namespace Balanca

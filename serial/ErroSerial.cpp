@@ -1,7 +1,5 @@
 #include "ErroSerial.h"
 
-#include "BlockSerial.h"
-
 #include <charconv>
 #include <system_error>
 
@@ -19,9 +17,5 @@ std::string DescricaoDoErro(int ACodigo, const std::string& ADispositivo) {
     descricao += " (" + ADispositivo + ")";
   return descricao;
 }
-
-ESynaSerError::ESynaSerError(int ACodigo, const std::string& ADescricao)
-    : std::runtime_error("Communication error " + TextoDoNumero(ACodigo) + ": " + ADescricao),
-      FCodigo(ACodigo), FDescricao(ADescricao) {}
 
 } // namespace Balanca

@@ -225,4 +225,14 @@ std::string TextoComValor(std::string_view ATexto, std::string_view ASecao, std:
   return resultado;
 }
 
+std::string TextoSemChave(std::string_view ATexto, std::string_view ASecao,
+                          std::string_view AChave) {
+  const TLocal local = Localizar(ATexto, ASecao, AChave);
+  if (!local.LinhaChave)
+    return std::string(ATexto);
+  std::string resultado(ATexto.substr(0, local.LinhaChave->Inicio));
+  resultado.append(ATexto.substr(local.LinhaChave->Fim));
+  return resultado;
+}
+
 } // namespace Balanca

@@ -66,4 +66,11 @@ public:
 std::string TextoComValor(std::string_view ATexto, std::string_view ASecao, std::string_view AChave,
                           std::string_view AValor);
 
+// ATexto without the line of AChave in ASecao, the one ValorNoTexto reads: the
+// whole line with its line end goes, every other byte stays. ATexto as it is
+// when the section or the key is missing. Never throws (other than
+// std::bad_alloc).
+std::string TextoSemChave(std::string_view ATexto, std::string_view ASecao,
+                          std::string_view AChave);
+
 } // namespace Balanca

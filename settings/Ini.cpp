@@ -9,10 +9,25 @@
 
 namespace Balanca {
 
+static_assert(TamanhoMaximoDoArquivoIni == TamanhoMaximoArquivoTexto);
+
 namespace {
 
 std::string MensagemDeGravacao(const std::string& AArquivo, const std::string& AMotivo) {
   return "Não foi possível gravar o arquivo de configuração \"" + AArquivo + "\": " + AMotivo;
+}
+
+// Applies AMudanca to the file, turning every failure into EGravacaoIni.
+void MudarIni(const std::string& AArquivo, const TMudancaDeTexto& AMudanca) {
+  try {
+    MudarArquivoTexto(AArquivo, AMudanca);
+  } catch (const std::system_error& erro) {
+    throw EGravacaoIni(MensagemDeGravacao(AArquivo, erro.code().message()));
+  } catch (const ENomeOuValorInvalido& erro) {
+    throw EGravacaoIni(MensagemDeGravacao(AArquivo, erro.what()));
+  } catch (const std::bad_alloc&) {
+    throw EGravacaoIni(MensagemDeGravacao(AArquivo, std::system_category().message(ENOMEM)));
+  }
 }
 
 } // namespace
@@ -28,20 +43,18 @@ std::string LerIni(const std::string& AArquivo, std::string_view ASecao, std::st
 
 void GravarIni(const std::string& AArquivo, std::string_view ASecao, std::string_view AChave,
                std::string_view AValor) {
-  try {
-    const std::string destino = DestinoFinal(AArquivo);
-    const std::string antigo = LerArquivoTexto(destino, true).value_or(std::string());
-    const std::string novo = TextoComValor(antigo, ASecao, AChave, AValor);
-    if (novo.size() > TamanhoMaximoArquivoTexto)
-      throw std::system_error(EFBIG, std::system_category());
-    SubstituirArquivoTexto(destino, novo);
-  } catch (const std::system_error& erro) {
-    throw EGravacaoIni(MensagemDeGravacao(AArquivo, erro.code().message()));
-  } catch (const ENomeOuValorInvalido& erro) {
-    throw EGravacaoIni(MensagemDeGravacao(AArquivo, erro.what()));
-  } catch (const std::bad_alloc&) {
-    throw EGravacaoIni(MensagemDeGravacao(AArquivo, std::system_category().message(ENOMEM)));
-  }
+  MudarIni(AArquivo, [&](const std::string& AAtual) -> std::optional<std::string> {
+    return TextoComValor(AAtual, ASecao, AChave, AValor);
+  });
+}
+
+void RemoverIni(const std::string& AArquivo, std::string_view ASecao, std::string_view AChave) {
+  MudarIni(AArquivo, [&](const std::string& AAtual) -> std::optional<std::string> {
+    std::string sem = TextoSemChave(AAtual, ASecao, AChave);
+    if (sem.size() == AAtual.size())
+      return std::nullopt; // nothing to remove: the file stays as it is
+    return sem;
+  });
 }
 
 } // namespace Balanca

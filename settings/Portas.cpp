@@ -7,6 +7,21 @@
 
 namespace Balanca {
 
+namespace {
+
+// A relative entry reads from the settings file's folder, as the file itself
+// never depends on the working directory. Bytes are joined as they are.
+std::string NoLugarDoIni(const std::string& AArquivoIni, const std::string& ACaminho) {
+  if (ACaminho.front() == '/')
+    return ACaminho;
+  const std::size_t barra = AArquivoIni.rfind('/');
+  if (barra == std::string::npos)
+    return ACaminho; // a settings file named without a folder: the working one
+  return AArquivoIni.substr(0, barra + 1) + ACaminho;
+}
+
+} // namespace
+
 int IndiceDaPorta(std::string_view AValor) {
   for (std::size_t i = 0; i < NomesDasPortas.size(); ++i)
     if (MesmoNome(AValor, NomesDasPortas[i]))
@@ -17,7 +32,7 @@ int IndiceDaPorta(std::string_view AValor) {
 std::string CaminhoDaPorta(const std::string& AArquivoIni, std::string_view ANomePorta) {
   std::string escolhido = LerIni(AArquivoIni, SecaoPortas, ANomePorta);
   if (!escolhido.empty())
-    return escolhido;
+    return NoLugarDoIni(AArquivoIni, escolhido);
 
   // "COMn", n from 1 written without leading zeros, leads to /dev/ttyS<n-1>.
   if (ANomePorta.size() < 4 || !MesmoNome(ANomePorta.substr(0, 3), "COM"))

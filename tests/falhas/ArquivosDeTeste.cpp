@@ -4,8 +4,6 @@
 
 #include <random>
 
-#include <unistd.h>
-
 std::string LerBytes(const QString& ACaminho) {
   QFile arquivo(ACaminho);
   if (!arquivo.open(QIODevice::ReadOnly))
@@ -29,31 +27,4 @@ std::string BytesAleatorios(std::size_t ATamanho, unsigned ASemente, char AExclu
     while (b == AExcluido);
   }
   return bytes;
-}
-
-namespace {
-
-constexpr uid_t UidNinguem = 65534;
-constexpr gid_t GidNinguem = 65534;
-
-} // namespace
-
-bool ComoUsuarioComum(const std::function<void()>& AAcao) {
-  if (::geteuid() != 0) {
-    AAcao();
-    return true;
-  }
-  // Only the effective identity changes; the saved one stays root, so that
-  // it can be taken back.
-  if (::setegid(GidNinguem) != 0)
-    return false;
-  if (::seteuid(UidNinguem) != 0) {
-    (void)::setegid(0);
-    return false;
-  }
-  AAcao();
-  const bool devolvido = ::seteuid(0) == 0 && ::setegid(0) == 0;
-  if (!devolvido)
-    ::_exit(99); // never go on as the wrong user
-  return true;
 }

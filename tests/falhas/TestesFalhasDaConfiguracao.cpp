@@ -1,6 +1,8 @@
-// Faults around the settings file, with the real window and real files:
-// settings that cannot be saved, settings that are damaged, and a program
-// kept in a folder whose path has spaces and accented letters.
+// Faults around the settings file, with the real window and real files: what
+// the window does when its settings cannot be saved, and a program kept in a
+// folder whose path has spaces and accented letters. Every reason a save can
+// fail for, and damaged settings, are checked on the settings library itself
+// (tests/settings).
 
 #include "Apoio.h"
 #include "ArquivosDeTeste.h"
@@ -20,20 +22,8 @@
 #include <system_error>
 #include <memory>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-const std::string SecaoSalva = "[CONFIG]\nPortaComunicacao=COM1\n";
-
-std::string ComFimDeLinhaUnico(std::string ATexto) {
-  std::string semCr;
-  for (char c : ATexto)
-    if (c != '\r')
-      semCr += c;
-  return semCr;
-}
 
 // Names in a folder, sorted: a failed save must leave nothing behind.
 QStringList NomesNaPasta(const QString& APasta) {
@@ -58,120 +48,44 @@ private slots:
   void init() {
     FPasta = std::make_unique<QTemporaryDir>();
     QVERIFY(FPasta->isValid());
-    // An ordinary user must be able to reach the folders below this one.
-    QVERIFY(QFile::setPermissions(FPasta->path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner | QFile::ReadOther |
-                                                     QFile::ExeOther | QFile::ReadGroup |
-                                                     QFile::ExeGroup));
     FRespondedor = std::make_unique<TRespondedor>();
   }
 
   void cleanup() {
     FJanela.reset();
     FRespondedor.reset();
-    // Permissions back, so that the folder can be removed.
-    for (const QString& nome : NomesNaPasta(FPasta->path()))
-      ::chmod(Caminho(nome).toLocal8Bit().constData(), 0777);
     FPasta.reset();
   }
 
-  void configuracaoQueNaoPodeSerGravada_data() {
-    QTest::addColumn<QString>("situacao");
-    QTest::addColumn<int>("motivo");
-    QTest::newRow("pasta somente leitura") << "pasta somente leitura" << EACCES;
-    QTest::newRow("arquivo somente leitura") << "arquivo somente leitura" << EACCES;
-    QTest::newRow("pasta no lugar do arquivo") << "pasta no lugar" << EISDIR;
-    QTest::newRow("arquivo no lugar da pasta") << "arquivo no lugar da pasta" << ENOTDIR;
-  }
-
+  // The error box with the system's reason, the window closes anyway, and the
+  // old settings stay as they were.
   void configuracaoQueNaoPodeSerGravada() {
-    QFETCH(QString, situacao);
-    QFETCH(int, motivo);
     const std::string antigo = "; kept as it is\n[CONFIG]\nPortaComunicacao=COM3\n";
     const QString pasta = Caminho(QStringLiteral("pasta"));
     QVERIFY(QDir().mkdir(pasta));
-    QString ini = pasta + QStringLiteral("/balanca-virtual.INI");
-    QString guardado = ini; // what must stay as it was
-    if (situacao == "pasta somente leitura") {
-      QVERIFY(GravarBytes(ini, antigo));
-      QCOMPARE(::chmod(ini.toLocal8Bit().constData(), 0666), 0); // only the folder refuses
-      QCOMPARE(::chmod(pasta.toLocal8Bit().constData(), 0555), 0);
-    } else if (situacao == "arquivo somente leitura") {
-      QCOMPARE(::chmod(pasta.toLocal8Bit().constData(), 0777), 0);
-      QVERIFY(GravarBytes(ini, antigo));
-      QCOMPARE(::chmod(ini.toLocal8Bit().constData(), 0444), 0);
-    } else if (situacao == "pasta no lugar") {
-      QVERIFY(QDir().mkdir(ini));
-      guardado = ini + QStringLiteral("/dentro");
-      QVERIFY(GravarBytes(guardado, antigo));
-    } else {
-      guardado = pasta + QStringLiteral("/arquivo");
-      QVERIFY(GravarBytes(guardado, antigo));
-      ini = guardado + QStringLiteral("/balanca-virtual.INI");
-    }
+    const QString ini = pasta + QStringLiteral("/balanca-virtual.INI");
+    QVERIFY(QDir().mkdir(ini)); // a folder where the file should be
+    const QString guardado = ini + QStringLiteral("/dentro");
+    QVERIFY(GravarBytes(guardado, antigo));
     const QStringList nomesAntes = NomesNaPasta(pasta);
 
     FJanela = std::make_unique<TfrmPrincipal>(ini);
     FJanela->show();
     FJanela->cbxPortaComunicacao->setCurrentIndex(6);
-    const bool fechou = ComoUsuarioComum([this] { FJanela->close(); });
-    if (!fechou)
-      QSKIP("cannot act as an ordinary user here");
+    FJanela->close();
 
     QCOMPARE(FRespondedor->Vistos.size(), 1);
     // The system's words for the reason, in the user's language, and the full
     // stop the default error box adds.
     const QString esperado = QStringLiteral("Não foi possível gravar o arquivo de configuração \"") +
                              ini + QStringLiteral("\": ") +
-                             QString::fromStdString(std::generic_category().message(motivo)) +
+                             QString::fromStdString(std::generic_category().message(EISDIR)) +
                              QLatin1Char('.');
     QCOMPARE(FRespondedor->Vistos.first().Texto, esperado);
     QVERIFY(!FJanela->isVisible());
     QCOMPARE(LerBytes(guardado), antigo);
     QCOMPARE(NomesNaPasta(pasta), nomesAntes);
-  }
-
-  void configuracaoDanificada_data() {
-    QTest::addColumn<QByteArray>("conteudo");
-    QTest::addColumn<QByteArray>("depois"); // empty: the section is added at the end
-    const auto bytes = [](const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); };
-    QTest::newRow("lixo binario") << bytes(BytesAleatorios(64 * 1024, 7u, '[')) << QByteArray();
-    QTest::newRow("bytes nulos") << QByteArray(4096, '\0') << QByteArray();
-    QTest::newRow("nulo no valor")
-        << bytes(std::string("[CONFIG]\nPortaComunicacao=COM\0" "3\n", 32))
-        << QByteArray("[CONFIG]\nPortaComunicacao=COM1\n");
-    QTest::newRow("10 MiB") << bytes(BytesAleatorios(10 * 1024 * 1024, 11u, '[')) << QByteArray();
-    QTest::newRow("sem fim de linha") << QByteArray(100 * 1024, 'A') << QByteArray();
-    QTest::newRow("secao sem fim de linha")
-        << QByteArray("x=1\n[CONFIG]\nPortaComunicacao=COM99")
-        << QByteArray("x=1\n[CONFIG]\nPortaComunicacao=COM1");
-  }
-
-  void configuracaoDanificada() {
-    QFETCH(QByteArray, conteudo);
-    QFETCH(QByteArray, depois);
-    const QString ini = Caminho(QStringLiteral("balanca-virtual.INI"));
-    const std::string antigo = conteudo.toStdString();
-    QVERIFY(GravarBytes(ini, antigo));
-
-    FJanela = std::make_unique<TfrmPrincipal>(ini);
-    FJanela->show();
-    QCOMPARE(FJanela->cbxPortaComunicacao->currentText(), QStringLiteral("COM1"));
-    FJanela->close();
-    QVERIFY(FRespondedor->Vistos.isEmpty());
-
-    const std::string novo = LerBytes(ini);
-    if (!depois.isEmpty()) {
-      QCOMPARE(novo, depois.toStdString());
-      return;
-    }
-    // Every old byte stays; only the missing section with its one value is
-    // added, after a line end when the old text had none at its end.
-    QVERIFY(novo.size() > antigo.size());
-    QVERIFY(novo.compare(0, antigo.size(), antigo) == 0);
-    const std::string acrescimo = ComFimDeLinhaUnico(novo.substr(antigo.size()));
-    const bool faltavaFimDeLinha = antigo.back() != '\n';
-    QCOMPARE(acrescimo, (faltavaFimDeLinha ? "\n" : "") + SecaoSalva);
+    QCOMPARE(NomesNaPasta(ini), QStringList{QStringLiteral("dentro")});
   }
 
   void programaEmCaminhoComEspacosEAcentos() {

@@ -1,7 +1,8 @@
 // Faults on the serial side, each with the real window and a real
 // pseudo-terminal: a host that vanishes, a port someone else holds, a host
-// that floods the line, a send that cannot complete, and port entries that
-// lead to things that are no serial device.
+// that floods the line, and a send that cannot complete. Port entries that
+// lead to things that are no serial device are refused by the serial layer
+// itself (tests/serial).
 
 #include "Apoio.h"
 #include "ArquivosDeTeste.h"
@@ -13,10 +14,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -27,9 +26,7 @@
 #include <thread>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -393,59 +390,6 @@ private slots:
     EsperarPortaAberta(*FHost);
     QCOMPARE(Pedir(*FHost), QuadroUmQuilo);
     QCOMPARE(FRespondedor->Vistos.size(), 1);
-  }
-
-  void entradaDePortaQueNaoEhSerial_data() {
-    QTest::addColumn<QString>("tipo");
-    QTest::addColumn<int>("codigo");
-    QTest::newRow("arquivo comum") << "arquivo" << ENOTTY;
-    QTest::newRow("pasta") << "pasta" << EISDIR;
-    QTest::newRow("fifo") << "fifo" << ENOTTY;
-    QTest::newRow("inexistente") << "inexistente" << ENOENT;
-    QTest::newRow("dispositivo que nao eh terminal") << "dispositivo" << ENOTTY;
-  }
-
-  void entradaDePortaQueNaoEhSerial() {
-    QFETCH(QString, tipo);
-    QFETCH(int, codigo);
-    const QString alvo = tipo == "dispositivo" ? QStringLiteral("/dev/null")
-                                               : FPasta->filePath(QStringLiteral("alvo"));
-    const std::string conteudo = "conteúdo que não pode mudar\n";
-    int leituraDaFifo = -1;
-    if (tipo == "arquivo")
-      QVERIFY(GravarBytes(alvo, conteudo));
-    else if (tipo == "pasta")
-      QVERIFY(QDir().mkdir(alvo));
-    else if (tipo == "fifo") {
-      QCOMPARE(::mkfifo(alvo.toLocal8Bit().constData(), 0666), 0);
-      // A reader on the other side would receive whatever the tool wrote.
-      leituraDaFifo = ::open(alvo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      QVERIFY(leituraDaFifo >= 0);
-    }
-    MapearCom1(alvo.toStdString());
-
-    FJanela = NovaJanela();
-    Clicar(FJanela->btnPesoEnviar);
-    EsperarDialogos(1);
-    const QString erro = ErroSerial(codigo, alvo.toStdString());
-    QCOMPARE(FRespondedor->Vistos.first().Texto, erro);
-    Monitorar(*FJanela, 20);
-    EsperarDialogos(2);
-    QCOMPARE(FRespondedor->Vistos.last().Texto, NoMonitor(erro));
-    QVERIFY(!Timer(*FJanela)->isActive());
-
-    if (tipo == "arquivo")
-      QCOMPARE(LerBytes(alvo), conteudo);
-    if (tipo == "pasta")
-      QVERIFY(QDir(alvo).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
-    if (tipo == "inexistente")
-      QVERIFY(!QFileInfo::exists(alvo));
-    if (leituraDaFifo >= 0) {
-      char byte = 0;
-      const ssize_t n = ::read(leituraDaFifo, &byte, 1);
-      ::close(leituraDaFifo);
-      QVERIFY2(n <= 0, "the tool wrote into the FIFO");
-    }
   }
 
 private:

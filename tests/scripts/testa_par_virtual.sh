@@ -40,6 +40,15 @@ saida=$(ligar_com1 "$BALANCA_INI" "$INI" /dev/ttyUSB0)
 [[ $saida == *"já estava"*"Atenção"* ]] || falhar "did not warn that the pair goes unused: $saida"
 [ "$(cat "$INI"; echo x)" = "$depois" ] || falhar "an existing entry was rewritten"
 
+# The command the warning gives removes that entry and only it; the pair is
+# then led to again.
+comando=${saida#*apague essa entrada: }
+[ "$comando" != "$saida" ] || falhar "the warning gives no command: $saida"
+eval "$comando" || falhar "the command it gives failed: $comando"
+[ "$(cat "$INI"; echo x)" = "$ORIGINAL"$'[PORTAS]\r\nx' ] || falhar "removing the entry changed more: $(cat -A "$INI")"
+saida=$(ligar_com1 "$BALANCA_INI" "$INI" "$PASTA/portas/balanca")
+[[ $saida == *"gravada"* ]] || falhar "the pair was not led to after the removal: $saida"
+
 parar_par_virtual
 kill -0 "$PID" 2>/dev/null && falhar "socat still runs"
 [ -e "$PASTA/portas/balanca" ] || [ -L "$PASTA/portas/balanca" ] && falhar "the tool's link is left"

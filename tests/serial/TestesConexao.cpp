@@ -34,7 +34,6 @@ TEST(Conexao, AbreFechaEReabre) {
   EXPECT_FALSE(serial.InstanceActive());
   AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
   EXPECT_TRUE(serial.InstanceActive());
-  EXPECT_EQ(serial.Device(), par.CaminhoDoDispositivo());
   ConfirmarQueRecebe(serial, par);
 
   serial.CloseSocket();
@@ -133,26 +132,31 @@ std::string ConteudoDe(const std::filesystem::path& ACaminho) {
   return std::string(std::istreambuf_iterator<char>(arquivo), {});
 }
 
+// What a "PORTAS" entry may lead to by mistake: each refused with its reason
+// and the device's name, and left exactly as it was.
 TEST(Conexao, RecusaOQueNaoEhTerminalSemEscreverNemTravar) {
   PastaTemporaria pasta;
   const auto arquivo = pasta / "arquivo.txt";
   std::ofstream(arquivo) << "conteudo original";
+  const auto subpasta = pasta / "pasta";
+  std::filesystem::create_directory(subpasta);
   const auto fila = pasta / "fila";
   ASSERT_EQ(mkfifo(fila.c_str(), 0600), 0);
   // A reader on the FIFO sees anything that might be written into it.
   const int leitorDaFila = open(fila.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(leitorDaFila, 0);
+  const auto inexistente = pasta / "nao-existe";
 
   const struct {
     std::string caminho;
     const char* codigo;
     const char* texto;
   } casos[] = {
-      {(pasta / "nao-existe").string(), "2", "No such file or directory"},
+      {inexistente.string(), "2", "No such file or directory"},
       {arquivo.string(), "25", "Inappropriate ioctl for device"},
       {fila.string(), "25", "Inappropriate ioctl for device"},
       {"/dev/null", "25", "Inappropriate ioctl for device"},
-      {(pasta / "").string(), "21", "Is a directory"},
+      {subpasta.string(), "21", "Is a directory"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.caminho);
@@ -166,6 +170,8 @@ TEST(Conexao, RecusaOQueNaoEhTerminalSemEscreverNemTravar) {
   }
 
   EXPECT_EQ(ConteudoDe(arquivo), "conteudo original");
+  EXPECT_TRUE(std::filesystem::is_empty(subpasta));
+  EXPECT_FALSE(std::filesystem::exists(inexistente));
   char byte;
   EXPECT_LE(read(leitorDaFila, &byte, 1), 0) << "something was written into the FIFO";
   close(leitorDaFila);

@@ -92,35 +92,38 @@ TEST(HostAusente, BytesQueEsperavamNaoEscondemAQueda) {
 TEST(ModoSilencioso, FalhasFicamEmLastErrorSemExcecao) {
   TParVirtual par;
   TBlockSerial dono; // holds the port in the case that needs it busy
+  const std::string porta = par.CaminhoDoDispositivo();
+  const std::string inexistente = "/dev/nao-existe-esta-porta";
   const struct {
     const char* situacao;
     std::function<void(TBlockSerial&)> executar;
     int codigo;
     const char* texto;
+    std::string dispositivo; // named in the description; none before a Connect
   } casos[] = {
-      {"missing device", [](TBlockSerial& s) { s.Connect("/dev/nao-existe-esta-porta"); }, ENOENT,
-       "No such file or directory"},
+      {"missing device", [&](TBlockSerial& s) { s.Connect(inexistente); }, ENOENT,
+       "No such file or directory", inexistente},
       {"port busy",
        [&](TBlockSerial& s) {
-         dono.Connect(par.CaminhoDoDispositivo());
-         s.Connect(par.CaminhoDoDispositivo());
+         dono.Connect(porta);
+         s.Connect(porta);
          dono.CloseSocket();
        },
-       EBUSY, "Device or resource busy"},
+       EBUSY, "Device or resource busy", porta},
       {"nothing to read",
        [&](TBlockSerial& s) {
-         s.Connect(par.CaminhoDoDispositivo());
+         s.Connect(porta);
          EXPECT_EQ(s.RecvPacket(100), "");
        },
-       ETIMEDOUT, "Connection timed out"},
+       ETIMEDOUT, "Connection timed out", porta},
       {"send on a closed port", [](TBlockSerial& s) { s.SendString("x"); }, EBADF,
-       "Bad file descriptor"},
+       "Bad file descriptor", ""},
       {"bad line setting",
        [&](TBlockSerial& s) {
-         s.Connect(par.CaminhoDoDispositivo());
+         s.Connect(porta);
          s.Config(9600, 8, 'Z', 0, false, false);
        },
-       EINVAL, "Invalid argument"},
+       EINVAL, "Invalid argument", porta},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.situacao);
@@ -128,10 +131,9 @@ TEST(ModoSilencioso, FalhasFicamEmLastErrorSemExcecao) {
     serial.SetRaiseExcept(false);
     EXPECT_NO_THROW(caso.executar(serial));
     EXPECT_EQ(serial.LastError(), caso.codigo);
-    // A port never opened has no name to show.
-    const std::string esperada = serial.Device().empty()
+    const std::string esperada = caso.dispositivo.empty()
                                      ? std::string(caso.texto)
-                                     : caso.texto + (" (" + serial.Device() + ")");
+                                     : caso.texto + (" (" + caso.dispositivo + ")");
     EXPECT_EQ(serial.LastErrorDesc(), esperada);
   }
 }

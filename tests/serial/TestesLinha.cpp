@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Balanca;
 using namespace Balanca::Testes;
 
@@ -106,4 +109,68 @@ TEST(Linha, ValorQueAPortaNaoAceitaEhErroEMantemALinha) {
     EXPECT_NE(linha.c_iflag & IXON, 0u);
     ConfirmarModoCru(linha);
   }
+}
+
+namespace {
+
+// Settings nobody would choose for the scale: slow, 7 bits with even parity
+// and two stop bits, a cooked line that echoes, software flow control.
+termios LinhaIncomum(const std::string& ADispositivo) {
+  const int fd = open(ADispositivo.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  termios linha{};
+  EXPECT_EQ(tcgetattr(fd, &linha), 0);
+  cfsetispeed(&linha, B1200);
+  cfsetospeed(&linha, B1200);
+  linha.c_cflag = (linha.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+  linha.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+  linha.c_iflag |= IXON | ICRNL;
+  linha.c_oflag |= OPOST | ONLCR;
+  linha.c_cc[VMIN] = 1;
+  EXPECT_EQ(tcsetattr(fd, TCSANOW, &linha), 0);
+  close(fd);
+  return linha;
+}
+
+void EsperarMesmaLinha(const termios& AVista, const termios& AEsperada) {
+  EXPECT_EQ(cfgetispeed(&AVista), cfgetispeed(&AEsperada));
+  EXPECT_EQ(cfgetospeed(&AVista), cfgetospeed(&AEsperada));
+  EXPECT_EQ(AVista.c_iflag, AEsperada.c_iflag);
+  EXPECT_EQ(AVista.c_oflag, AEsperada.c_oflag);
+  EXPECT_EQ(AVista.c_cflag, AEsperada.c_cflag);
+  EXPECT_EQ(AVista.c_lflag, AEsperada.c_lflag);
+  for (std::size_t i = 0; i < NCCS; ++i)
+    EXPECT_EQ(AVista.c_cc[i], AEsperada.c_cc[i]) << "c_cc[" << i << "]";
+}
+
+} // namespace
+
+// Another program may rely on the settings it left on the port: they come
+// back at the close, also after the reopening that every reply makes.
+TEST(Linha, PortaDevolvidaComoFoiEncontrada) {
+  TParVirtual par;
+  LinhaIncomum(par.CaminhoDoDispositivo());
+  const termios encontrada = par.LinhaVistaPeloHost(); // what the pty kept of it
+  ASSERT_EQ(cfgetospeed(&encontrada), speed_t(B1200));
+  ASSERT_NE(encontrada.c_lflag & (ICANON | ECHO), 0u);
+
+  TBlockSerial serial;
+  for (int reabertura = 0; reabertura < 2; ++reabertura) {
+    AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
+    const termios aberta = par.LinhaVistaPeloHost();
+    EXPECT_EQ(cfgetospeed(&aberta), speed_t(B9600));
+    ConfirmarModoCru(aberta);
+  }
+  ASSERT_TRUE(par.Escrever("\x05"));
+  ASSERT_EQ(serial.RecvPacket(static_cast<int>(PrazoGeneroso.count())), "\x05");
+  serial.SetDeadlockTimeout(1000);
+  const std::string quadro = "\x02"
+                             "01000\x03";
+  serial.SendString(quadro);
+  EXPECT_EQ(par.LerAte(quadro.size()), quadro);
+  serial.CloseSocket();
+  EsperarMesmaLinha(par.LinhaVistaPeloHost(), encontrada);
+
+  serial.CloseSocket(); // closing again changes nothing more
+  EsperarMesmaLinha(par.LinhaVistaPeloHost(), encontrada);
 }

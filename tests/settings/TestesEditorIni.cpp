@@ -200,4 +200,37 @@ TEST(TextoComValor, LeituraEEscritaConcordamEmTextosQuaisquer) {
   }
 }
 
+TEST(TextoSemChave, SoALinhaDaChaveSai) {
+  struct Caso {
+    const char* nome;
+    std::string texto, esperado; // after removing PORTAS / COM1
+    const char* lido = "";       // PORTAS / COM1 read afterwards
+  } casos[] = {
+      {"middle line", "[PORTAS]\nCOM2=/b\nCOM1=/a\nCOM3=/c\n", "[PORTAS]\nCOM2=/b\nCOM3=/c\n"},
+      {"CRLF, spaces and case kept around it", "; x\r\n[ portas ]\r\n  com1 = /a \r\n\r\nZ=1\r\n",
+       "; x\r\n[ portas ]\r\n\r\nZ=1\r\n"},
+      {"last line without a line end", "[PORTAS]\nCOM2=/b\nCOM1=/a", "[PORTAS]\nCOM2=/b\n"},
+      {"only line, after a byte order mark", Bom + "[PORTAS]\nCOM1=/a\n", Bom + "[PORTAS]\n"},
+      {"empty value", "[PORTAS]\nCOM1=\nX=1\n", "[PORTAS]\nX=1\n"},
+      {"first of two lines, the one that is read", "[PORTAS]\nCOM1=/a\nCOM1=/b\n",
+       "[PORTAS]\nCOM1=/b\n", "/b"},
+      {"first section of two", "[PORTAS]\nX=1\nCOM1=/a\n[portas]\nCOM1=/b\n",
+       "[PORTAS]\nX=1\n[portas]\nCOM1=/b\n"},
+      {"NUL bytes and bad UTF-8 kept",
+       Bytes({0, 0xFF, '\n'}) + "[PORTAS]\nCOM1=" + Bytes({0xFE, 0, '\n'}) + Bytes({0xC3, 0}),
+       Bytes({0, 0xFF, '\n'}) + "[PORTAS]\n" + Bytes({0xC3, 0})},
+      {"commented-out key stays", "[PORTAS]\n;COM1=/a\n", "[PORTAS]\n;COM1=/a\n"},
+      {"key of another section stays", "[CONFIG]\nCOM1=/a\n[PORTAS]\n",
+       "[CONFIG]\nCOM1=/a\n[PORTAS]\n"},
+      {"key before any section stays", "COM1=/a\n[PORTAS]\nX=1\n", "COM1=/a\n[PORTAS]\nX=1\n"},
+      {"missing section", "[OUTRA]\nCOM1=/a\n", "[OUTRA]\nCOM1=/a\n"},
+      {"empty text", "", ""},
+  };
+  for (const auto& caso : casos) {
+    const std::string resultado = TextoSemChave(caso.texto, "PORTAS", "COM1");
+    EXPECT_EQ(resultado, caso.esperado) << caso.nome;
+    EXPECT_EQ(ValorNoTexto(resultado, "PORTAS", "COM1"), caso.lido) << caso.nome;
+  }
+}
+
 } // namespace

@@ -1,4 +1,3 @@
-#include "ArquivoTexto.h"
 #include "Ini.h"
 #include "PastaTemporaria.h"
 #include "Portas.h"
@@ -96,6 +95,19 @@ TEST_F(LerIniTeste, PrimeiraExecucaoCriaOArquivoComCOM1) {
   EXPECT_EQ(LerBytes(arquivo), "[CONFIG]\nPortaComunicacao=COM1\n");
   EXPECT_EQ(Estado(arquivo).st_mode & 07777, 0666 & ~Umask());
   EXPECT_EQ(Ler(arquivo), "COM1");
+}
+
+// A new file gets what the user's umask lets through, the umask untouched.
+TEST_F(LerIniTeste, ArquivoNovoSegueAUmask) {
+  const mode_t original = Umask();
+  for (mode_t mascara : {022, 027, 077, 002}) {
+    const std::string arquivo = Caminho("novo" + std::to_string(mascara) + ".INI");
+    ::umask(mascara);
+    GravarIni(arquivo, SecaoConfig, Chave, "COM1");
+    EXPECT_EQ(Umask(), mascara);
+    ::umask(original);
+    EXPECT_EQ(Estado(arquivo).st_mode & 07777, 0666 & ~mascara) << std::oct << mascara;
+  }
 }
 
 TEST_F(LerIniTeste, EscolhaRestauradaEGravadaDeVolta) {
@@ -259,22 +271,58 @@ protected:
   }
 };
 
-TEST_F(LeituraRuimTeste, ConteudosRuinsLidosComoVazios) {
+// Damaged settings: the choice reads as no port name of the list (COM1 is
+// selected), reading changes nothing, and the save on closing changes or adds
+// only the one value; every other byte stays.
+TEST_F(LeituraRuimTeste, ConfiguracaoDanificada) {
+  const std::string secaoSalva = "[CONFIG]\nPortaComunicacao=COM1\n";
   struct Caso {
     const char* nome;
     std::string bytes;
+    std::string lido;   // what the choice reads as
+    std::string depois; // after the save; empty: the section added at the end
   } casos[] = {
-      {"binary garbage", Lixo(64 * 1024, 1)},
-      {"NUL bytes", std::string(4096, '\0')},
-      {"NUL in front of the header", "\0[CONFIG]\nPortaComunicacao=COM2\n"s},
-      {"10 MiB of garbage", Lixo(10u * 1024 * 1024, 2)},
-      {"empty file", ""},
-      {"header without a line", "[CONFIG]"},
+      {"binary garbage", Lixo(64 * 1024, 1), "", ""},
+      {"NUL bytes", std::string(4096, '\0'), "", ""},
+      {"NUL in front of the header", "\0[CONFIG]\nPortaComunicacao=COM2\n"s, "", ""},
+      {"NUL inside the value",
+       "[CONFIG]\nPortaComunicacao=COM\0"
+       "3\n"s,
+       "COM\0"
+       "3"s,
+       secaoSalva},
+      {"10 MiB of garbage", Lixo(10u * 1024 * 1024, 2), "", ""},
+      {"100 KiB without a line end", std::string(100 * 1024, 'A'), "", ""},
+      {"empty file", "", "", secaoSalva},
+      {"header without a line", "[CONFIG]", "", secaoSalva},
+      {"section without a line end", "x=1\n[CONFIG]\nPortaComunicacao=COM99", "COM99",
+       "x=1\n[CONFIG]\nPortaComunicacao=COM1"},
   };
   for (const auto& caso : casos) {
     const std::string arquivo = Caminho("ruim.INI");
     EscreverBytes(arquivo, caso.bytes);
-    EsperarVazioSemMudanca(arquivo, caso.nome);
+    const struct stat antes = Estado(arquivo);
+    EXPECT_EQ(Ler(arquivo), caso.lido) << caso.nome;
+    EXPECT_EQ(IndiceDaPorta(caso.lido), 0) << caso.nome;
+    const struct stat depoisDeLer = Estado(arquivo);
+    EXPECT_EQ(depoisDeLer.st_ino, antes.st_ino) << caso.nome;
+    EXPECT_EQ(depoisDeLer.st_mtim.tv_nsec, antes.st_mtim.tv_nsec) << caso.nome;
+    EXPECT_TRUE(LerBytes(arquivo) == caso.bytes) << caso.nome;
+
+    RestaurarESalvar(arquivo);
+    const std::string novo = LerBytes(arquivo);
+    if (!caso.depois.empty()) {
+      EXPECT_EQ(novo, caso.depois) << caso.nome;
+      continue;
+    }
+    // Every old byte stays; only the section with its one value is added,
+    // after a line end when the old text had none at its end, with the
+    // text's own kind of line end.
+    ASSERT_GT(novo.size(), caso.bytes.size()) << caso.nome;
+    EXPECT_TRUE(novo.compare(0, caso.bytes.size(), caso.bytes) == 0) << caso.nome;
+    std::string acrescimo = novo.substr(caso.bytes.size());
+    std::erase(acrescimo, '\r');
+    EXPECT_EQ(acrescimo, (caso.bytes.back() == '\n' ? "" : "\n") + secaoSalva) << caso.nome;
   }
 }
 
@@ -288,9 +336,9 @@ TEST_F(LeituraRuimTeste, ArquivoAlemDoLimiteLidoComoVazio) {
   const std::string arquivo = Caminho("enorme.INI");
   EscreverBytes(arquivo, "[CONFIG]\nPortaComunicacao=COM2\n");
   EXPECT_EQ(Ler(arquivo), "COM2");
-  fs::resize_file(arquivo, TamanhoMaximoArquivoTexto + 1); // sparse: cheap
+  fs::resize_file(arquivo, TamanhoMaximoDoArquivoIni + 1); // sparse: cheap
   EsperarVazioSemMudanca(arquivo, "above the cap");
-  fs::resize_file(arquivo, TamanhoMaximoArquivoTexto);
+  fs::resize_file(arquivo, TamanhoMaximoDoArquivoIni);
   EXPECT_EQ(Ler(arquivo), "COM2") << "at the cap";
 }
 
@@ -379,12 +427,12 @@ TEST_F(FalhaDeGravacaoTeste, ValorQueNaoCabeNumaLinha) {
 
 TEST_F(FalhaDeGravacaoTeste, ArquivoGrandeDemais) {
   const std::string arquivo = Caminho("balanca.INI");
-  const std::string noLimite = Lixo(TamanhoMaximoArquivoTexto, 5);
+  const std::string noLimite = Lixo(TamanhoMaximoDoArquivoIni, 5);
   struct Caso {
     const char* nome;
     std::string bytes;
   } casos[] = {
-      {"above the cap", Lixo(TamanhoMaximoArquivoTexto + 1, 6)},
+      {"above the cap", Lixo(TamanhoMaximoDoArquivoIni + 1, 6)},
       {"would grow above the cap", noLimite},
   };
   for (const auto& caso : casos) {
@@ -447,10 +495,42 @@ protected:
   std::string FSubpasta, FArquivo;
 };
 
-TEST_F(SomenteLeituraTeste, PastaSomenteLeitura) {
+// A writable file in a folder of someone else's (an administrator's file in
+// /opt): no temporary file can go beside it, so it is written in place.
+TEST_F(SomenteLeituraTeste, PastaSomenteLeituraGravadaNoLugar) {
+  ASSERT_EQ(::chmod(FArquivo.c_str(), 0646), 0);
   ASSERT_EQ(::chmod(FSubpasta.c_str(), 0555), 0);
+  const ino_t inode = Estado(FArquivo).st_ino;
   const auto mensagem = GravarSemPrivilegios([this] {
     return ::access(FArquivo.c_str(), W_OK) == 0 && ::access(FSubpasta.c_str(), W_OK) != 0;
+  });
+  if (!mensagem)
+    GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(*mensagem, "<saved>");
+  EXPECT_EQ(LerBytes(FArquivo), "; kept\r\n[CONFIG]\r\nPortaComunicacao=COM2\r\n");
+  EXPECT_EQ(Estado(FArquivo).st_ino, inode);
+  EXPECT_EQ(Estado(FArquivo).st_mode & 07777, 0646u);
+  EXPECT_EQ(NomesNaPasta(FSubpasta), std::vector<std::string>{"balanca.INI"});
+
+  // Shorter and longer texts, so that no old byte survives at the end.
+  for (const std::string valor : {"C", "/dev/serial/by-id/usb-um-nome-bem-mais-comprido", "COM3"}) {
+    const auto gravado = ComoUsuarioComum([] { return true; },
+                                          [&] {
+                                            GravarIni(FArquivo, SecaoConfig, Chave, valor);
+                                            return Ler(FArquivo);
+                                          });
+    ASSERT_TRUE(gravado);
+    EXPECT_EQ(*gravado, valor);
+    EXPECT_EQ(LerBytes(FArquivo), "; kept\r\n[CONFIG]\r\nPortaComunicacao=" + valor + "\r\n");
+  }
+}
+
+// Neither folder nor file may be written: the save fails and changes nothing.
+TEST_F(SomenteLeituraTeste, PastaEArquivoSomenteLeitura) {
+  ASSERT_EQ(::chmod(FArquivo.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(FSubpasta.c_str(), 0555), 0);
+  const auto mensagem = GravarSemPrivilegios([this] {
+    return ::access(FArquivo.c_str(), W_OK) != 0 && ::access(FSubpasta.c_str(), W_OK) != 0;
   });
   if (!mensagem)
     GTEST_SKIP() << "cannot drop privileges here";

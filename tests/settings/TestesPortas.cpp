@@ -99,4 +99,29 @@ TEST_F(CaminhoDaPortaTeste, ArquivoEditadoValeNaProximaChamada) {
   EXPECT_EQ(CaminhoDaPorta(arquivo, "COM1"), "/dev/ttyS0");
 }
 
+// A relative entry means beside the settings file, wherever the program was
+// started from; the folder's bytes are kept as they are (Latin-1 here).
+TEST_F(CaminhoDaPortaTeste, EntradaRelativaAoLadoDoArquivo) {
+  const std::string pasta = Caminho("caix\xE7"
+                                    "a 1");
+  std::filesystem::create_directory(pasta);
+  const std::string arquivo = pasta + "/balanca.INI";
+  EscreverBytes(arquivo, "[PORTAS]\nCOM1=portas/balanca\nCOM2=./com2\nCOM3=../acima\n"
+                         "COM4=/dev/ttyUSB0\n");
+  const TCasoPorta casos[] = {
+      {"COM1", "/portas/balanca"},
+      {"COM2", "/./com2"},
+      {"COM3", "/../acima"},
+  };
+  const auto atual = std::filesystem::current_path();
+  for (const char* partida : {"/", "/tmp"}) {
+    std::filesystem::current_path(partida);
+    for (const auto& caso : casos)
+      EXPECT_EQ(CaminhoDaPorta(arquivo, caso.nome), pasta + caso.caminho)
+          << caso.nome << " from " << partida;
+    EXPECT_EQ(CaminhoDaPorta(arquivo, "COM4"), "/dev/ttyUSB0");
+  }
+  std::filesystem::current_path(atual);
+}
+
 } // namespace
