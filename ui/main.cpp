@@ -1,3 +1,4 @@
+#include "Dialogos.h"
 #include "Sinais.h"
 #include "uPrincipal.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char* argv[]) {
   QApplication aplicacao(argc, argv);
   aplicacao.setApplicationName(QStringLiteral("Balança virtual"));
   CarregarFonte(aplicacao);
+  Balanca::ProtegerCaixasDeTeclasRepetidas();
 
   TfrmPrincipal frmPrincipal;
   FecharAoReceberSinal(frmPrincipal);
