@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
   Balanca::ProtegerCaixasDeTeclasRepetidas();
 
   TfrmPrincipal frmPrincipal;
-  FecharAoReceberSinal(frmPrincipal);
+  FecharAoReceberSinal([&frmPrincipal] { frmPrincipal.FecharPorSinal(); });
   Centralizar(frmPrincipal);
   frmPrincipal.show();
   return aplicacao.exec();
