@@ -94,7 +94,7 @@ protected:
                                  FErros.string()},
         std::vector<std::string>{"DISPLAY=" + FTela->Nome(), "LC_ALL=pt_BR.UTF-8",
                                  "QT_QPA_PLATFORM=xcb",
-                                 "XDG_RUNTIME_DIR=" + (FPasta / "runtime").string()});
+                                 "XDG_RUNTIME_DIR=" + (FSemPastaDeExecucao ? "" : (FPasta / "runtime").string())});
     FJanela = FTela->EsperarJanela(LegendaDaJanela);
     ASSERT_FALSE(FJanela.empty()) << "no window captioned " << LegendaDaJanela << " appeared";
   }
@@ -133,6 +133,7 @@ protected:
 
   const std::string FComentario = "; the user's own line";
   std::string FConfig; // lines written before [PORTAS], set before SetUp
+  bool FSemPastaDeExecucao = false;
   TParVirtual FHost;
   int FEscravo = -1;
   fs::path FPasta, FExecutavel, FArquivoIni, FErros;
@@ -207,12 +208,17 @@ TEST_F(TJanelaReal, SinalEncerraComUmDialogoAberto) {
 
 class TJanelaRealComPortaForaDaLista : public TJanelaReal {
 protected:
-  TJanelaRealComPortaForaDaLista() { FConfig = "[CONFIG]\nPortaComunicacao=USB0\n"; }
+  TJanelaRealComPortaForaDaLista() {
+    FConfig = "[CONFIG]\nPortaComunicacao=USB0\n";
+    FSemPastaDeExecucao = true;
+  }
 };
 
+// Standard error carries what the user must act on, and nothing else.
 TEST_F(TJanelaRealComPortaForaDaLista, AvisaQueAPortaNaoEstaNaLista) {
   ASSERT_EQ(EncerrarCom(SIGTERM), 0);
   const std::string erros = LerArquivo(FErros);
+  EXPECT_EQ(erros.find("XDG_RUNTIME_DIR"), std::string::npos) << erros;
   EXPECT_NE(erros.find("\"USB0\""), std::string::npos) << erros;
   EXPECT_NE(erros.find("[PORTAS]"), std::string::npos) << erros;
 }
