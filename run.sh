@@ -21,7 +21,7 @@ encerrar_tudo() {
 mostrar_como_consultar() {
   echo "O host abre: $PORTAS/host"
   echo "             (ou $(readlink -f "$PORTAS/host"), para quem só aceita /dev/...)"
-  echo "Para testar: build/balanca-consulta build/portas/host --count 3"
+  printf 'Para testar: %q %q --count 3\n' "$BUILD/balanca-consulta" "$PORTAS/host"
 }
 
 avisar_se_porta_nao_e_com1() {
@@ -47,7 +47,8 @@ iniciar_sem_tela() {
 
 principal() {
   instalar_dependencias
-  compilar build
+  echo "Compilando..."
+  compilar_programas build balanca-virtual balanca-ini balanca-consulta
   trap encerrar_tudo EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM HUP

@@ -45,3 +45,19 @@ compilar() {
   cmake -S . -B "$pasta" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$pasta" -j "$(nproc)"
 }
+
+# Builds only the programs named, and says nothing unless the build fails:
+# the user came to run the tool, not to read compiler output.
+compilar_programas() {
+  local pasta=$1 registro
+  shift
+  registro=$(mktemp)
+  if ! { cmake -S . -B "$pasta" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+         cmake --build "$pasta" -j "$(nproc)" --target "$@"; } >"$registro" 2>&1; then
+    cat "$registro" >&2
+    rm -f "$registro"
+    echo "A compilação falhou (veja acima)." >&2
+    return 1
+  fi
+  rm -f "$registro"
+}

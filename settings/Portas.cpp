@@ -29,6 +29,10 @@ int IndiceDaPorta(std::string_view AValor) {
   return 0;
 }
 
+bool EhPortaDaLista(std::string_view AValor) {
+  return MesmoNome(AValor, NomesDasPortas[static_cast<std::size_t>(IndiceDaPorta(AValor))]);
+}
+
 std::string CaminhoDaPorta(const std::string& AArquivoIni, std::string_view ANomePorta) {
   std::string escolhido = LerIni(AArquivoIni, SecaoPortas, ANomePorta);
   if (!escolhido.empty())

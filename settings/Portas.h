@@ -16,6 +16,9 @@ inline constexpr std::array<std::string_view, 10> NomesDasPortas = {
 // case; 0 when it is not there (and always when it is empty).
 int IndiceDaPorta(std::string_view AValor);
 
+// Whether AValor names one of NomesDasPortas, without regard to case.
+bool EhPortaDaLista(std::string_view AValor);
+
 // The device behind a port name: the "PORTAS" entry of the settings file when
 // it has a non-empty one (key compared without regard to case; a relative
 // path is taken from the settings file's folder, "portas/a" beside

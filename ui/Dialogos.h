@@ -8,6 +8,11 @@ class QWidget;
 
 namespace Balanca {
 
+// Starts watching the keyboard so that no error box takes a repeating key
+// for an answer; the boxes do it themselves, but a start at launch also
+// covers the first box.
+void ProtegerCaixasDeTeclasRepetidas();
+
 // The message as the default error box shows it: a full stop appended when
 // the last character's code lies above that of the full stop.
 QString TextoDoErroPadrao(const QString& AMensagem);

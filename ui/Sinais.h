@@ -1,7 +1,8 @@
 #pragma once
-// SIGINT and SIGTERM close the window as a user would, so the settings are
+// SIGINT and SIGTERM close the tool as a user would, so the settings are
 // saved and the port released before the program ends.
 
-class QWidget;
+#include <functional>
 
-void FecharAoReceberSinal(QWidget& AJanela);
+// AFechar runs in the event loop, never inside the signal handler.
+void FecharAoReceberSinal(std::function<void()> AFechar);

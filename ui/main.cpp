@@ -1,3 +1,4 @@
+#include "Dialogos.h"
 #include "Sinais.h"
 #include "uPrincipal.h"
 
@@ -22,6 +23,17 @@ void CarregarFonte(QApplication& AAplicacao) {
   AAplicacao.setFont(fonte);
 }
 
+// Qt falls back to a private folder of its own when the session has no
+// runtime folder, and says so at every start; the fallback is fine for us.
+QtMessageHandler GTratadorAnterior = nullptr;
+
+void CalarAvisoDePastaDeExecucao(QtMsgType ATipo, const QMessageLogContext& AContexto,
+                                 const QString& AMensagem) {
+  if (ATipo == QtWarningMsg && AMensagem.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+    return;
+  GTratadorAnterior(ATipo, AContexto, AMensagem);
+}
+
 void Centralizar(QWidget& AJanela) {
   if (const QScreen* tela = AJanela.screen()) {
     QRect area = AJanela.frameGeometry();
@@ -33,12 +45,14 @@ void Centralizar(QWidget& AJanela) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+  GTratadorAnterior = qInstallMessageHandler(CalarAvisoDePastaDeExecucao);
   QApplication aplicacao(argc, argv);
   aplicacao.setApplicationName(QStringLiteral("Balança virtual"));
   CarregarFonte(aplicacao);
+  Balanca::ProtegerCaixasDeTeclasRepetidas();
 
   TfrmPrincipal frmPrincipal;
-  FecharAoReceberSinal(frmPrincipal);
+  FecharAoReceberSinal([&frmPrincipal] { frmPrincipal.FecharPorSinal(); });
   Centralizar(frmPrincipal);
   frmPrincipal.show();
   return aplicacao.exec();

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
+
 using namespace Balanca;
 
 namespace {
@@ -92,10 +94,20 @@ void TfrmPrincipal::closeEvent(QCloseEvent* AEvento) {
   AEvento->accept();
 }
 
+void TfrmPrincipal::FecharPorSinal() {
+  FFechandoPorSinal = true;
+  close();
+  // Leaves every event loop, a dialog's own included.
+  QCoreApplication::exit(0);
+}
+
 void TfrmPrincipal::FormClose() {
   // A save that fails is shown, and the timer and the port are released all
   // the same: a window that refuses to close would keep the port locked.
-  Executar([this] { SalvarPorta(); });
+  if (FFechandoPorSinal)
+    SalvarPortaSemDialogo();
+  else
+    Executar([this] { SalvarPorta(); });
   LiberarComunicacao();
 }
 
@@ -139,6 +151,8 @@ void TfrmPrincipal::ckbMonitorarPortaClick() {
 }
 
 void TfrmPrincipal::LerSerial() {
+  if (ComunicacaoLiberada())
+    return;
   try {
     if (!FDevice->InstanceActive())
       AtivarComunicacao();
@@ -167,6 +181,12 @@ void TfrmPrincipal::PararMonitoracaoComErro(const QString& AMensagem) {
   MostrarErroDoMonitor(this, AMensagem);
 }
 
+// After the close has let the timer and the port go, a tick or a click still
+// on its way must find nothing to use.
+bool TfrmPrincipal::ComunicacaoLiberada() const {
+  return !FDevice || !FTimer;
+}
+
 void TfrmPrincipal::LigarMonitoracaoSeMarcada() {
   // A running timer keeps its period; only a stopped one starts afresh.
   if (FTimer && ckbMonitorarPorta->isChecked() && !FTimer->isActive())
@@ -185,18 +205,16 @@ void TfrmPrincipal::PrepararComunicacao() {
 }
 
 void TfrmPrincipal::LiberarComunicacao() {
+  // The timer goes first, so no tick can reach a port already let go.
   if (FTimer) {
     FTimer->stop();
+    FTimer->disconnect(this);
     // Closing can happen inside a tick, while the timer is still emitting.
     FTimer->deleteLater();
     FTimer = nullptr;
   }
   if (FDevice) {
-    try {
-      FDevice->CloseSocket();
-    } catch (const std::exception&) {
-      // The port is being let go; a host that vanished cannot stop that.
-    }
+    FDevice->CloseSocket();
     FDevice.reset();
   }
 }
@@ -210,6 +228,8 @@ void TfrmPrincipal::AtivarComunicacao() {
 }
 
 void TfrmPrincipal::EnviarResposta(std::string_view AComando) {
+  if (ComunicacaoLiberada())
+    throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
   FTimer->stop();
   try {
     AtivarComunicacao();
@@ -226,11 +246,32 @@ void TfrmPrincipal::EnviarResposta(std::string_view AComando) {
 // --- Settings --------------------------------------------------------------
 
 void TfrmPrincipal::RestaurarPorta() {
-  cbxPortaComunicacao->setCurrentIndex(IndiceDaPorta(LerIni(ChavePortaComunicacao)));
+  const std::string salva = LerIni(ChavePortaComunicacao);
+  if (!salva.empty() && !EhPortaDaLista(salva))
+    AvisarPortaForaDaLista(salva);
+  cbxPortaComunicacao->setCurrentIndex(IndiceDaPorta(salva));
+}
+
+// The list holds COM1 to COM10 only; a name of another kind would be lost at
+// the next save without a word, so the user hears of it where scripts look.
+void TfrmPrincipal::AvisarPortaForaDaLista(const std::string& APorta) const {
+  std::fprintf(stderr,
+               "Aviso: a porta \"%s\" de %s não está na lista (COM1 a COM10); a janela usa %s. "
+               "Para usar outro dispositivo, leve um nome COMn até ele em [PORTAS].\n",
+               APorta.c_str(), FArquivoIni.toUtf8().constData(),
+               std::string(NomesDasPortas.front()).c_str());
 }
 
 void TfrmPrincipal::SalvarPorta() {
   GravarIni(ChavePortaComunicacao, PortaSelecionada());
+}
+
+void TfrmPrincipal::SalvarPortaSemDialogo() {
+  try {
+    SalvarPorta();
+  } catch (const std::exception& erro) {
+    std::fprintf(stderr, "%s\n", TextoDoErroPadrao(QString::fromUtf8(erro.what())).toUtf8().constData());
+  }
 }
 
 std::string TfrmPrincipal::LerIni(std::string_view AChave) const {

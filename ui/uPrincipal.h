@@ -27,6 +27,11 @@ public:
   explicit TfrmPrincipal(const QString& AArquivoIni = QString(), QWidget* AParent = nullptr);
   ~TfrmPrincipal() override;
 
+  // A close that a signal asked for: nobody may be there to answer a dialog,
+  // so a failed save goes to standard error, and the program ends even when
+  // a dialog is open.
+  void FecharPorSinal();
+
   QLabel* Image2 = nullptr;
   QGroupBox* gbxConfigAplicativo = nullptr;
   QLabel* Label1 = nullptr;
@@ -66,10 +71,13 @@ private:
   void PrepararComunicacao();
   void LiberarComunicacao();
   void LigarMonitoracaoSeMarcada();
+  bool ComunicacaoLiberada() const;
   void PararMonitoracaoComErro(const QString& AMensagem);
 
   void RestaurarPorta();
+  void AvisarPortaForaDaLista(const std::string& APorta) const;
   void SalvarPorta();
+  void SalvarPortaSemDialogo();
   std::string LerIni(std::string_view AChave) const;
   void GravarIni(std::string_view AChave, std::string_view AValor) const;
   std::string PortaSelecionada() const;
@@ -87,4 +95,5 @@ private:
   std::unique_ptr<Balanca::TBlockSerial> FDevice;
   QTimer* FTimer = nullptr;
   bool FFechado = false;
+  bool FFechandoPorSinal = false;
 };

@@ -78,7 +78,8 @@ protected:
     fs::copy_file(BALANCA_VIRTUAL_EXECUTAVEL, FExecutavel);
     FArquivoIni = FPasta / "balanca-virtual.INI";
     FLinhaPortas = "COM1=" + FHost.CaminhoDoDispositivo();
-    std::ofstream(FArquivoIni) << FComentario << "\n[PORTAS]\n" << FLinhaPortas << "\n";
+    std::ofstream(FArquivoIni) << FComentario << "\n"
+                               << FConfig << "[PORTAS]\n" << FLinhaPortas << "\n";
     // Our own descriptor on the tool's end keeps the line up while the tool
     // closes and reopens it before each reply.
     FEscravo = open(FHost.CaminhoDoDispositivo().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -86,11 +87,14 @@ protected:
     fs::create_directory(FPasta / "runtime");
     fs::permissions(FPasta / "runtime", fs::perms::owner_all);
     FTela = std::make_unique<TTelaVirtual>();
+    FErros = FPasta / "erros.txt";
+    // The shell gives way to the tool itself, with its standard error kept.
     FFerramenta = std::make_unique<TProcesso>(
-        std::vector<std::string>{FExecutavel.string()},
+        std::vector<std::string>{"/bin/sh", "-c", R"(exec "$0" 2>"$1")", FExecutavel.string(),
+                                 FErros.string()},
         std::vector<std::string>{"DISPLAY=" + FTela->Nome(), "LC_ALL=pt_BR.UTF-8",
                                  "QT_QPA_PLATFORM=xcb",
-                                 "XDG_RUNTIME_DIR=" + (FPasta / "runtime").string()});
+                                 "XDG_RUNTIME_DIR=" + (FSemPastaDeExecucao ? "" : (FPasta / "runtime").string())});
     FJanela = FTela->EsperarJanela(LegendaDaJanela);
     ASSERT_FALSE(FJanela.empty()) << "no window captioned " << LegendaDaJanela << " appeared";
   }
@@ -128,9 +132,11 @@ protected:
   }
 
   const std::string FComentario = "; the user's own line";
+  std::string FConfig; // lines written before [PORTAS], set before SetUp
+  bool FSemPastaDeExecucao = false;
   TParVirtual FHost;
   int FEscravo = -1;
-  fs::path FPasta, FExecutavel, FArquivoIni;
+  fs::path FPasta, FExecutavel, FArquivoIni, FErros;
   std::string FLinhaPortas, FJanela;
   std::unique_ptr<TTelaVirtual> FTela;
   std::unique_ptr<TProcesso> FFerramenta;
@@ -181,6 +187,40 @@ TEST_P(TJanelaRealFechada, SinalFechaAJanelaEGuardaAPorta) {
   EXPECT_NE(conteudo.find("PortaComunicacao=COM1\n"), std::string::npos) << conteudo;
   EXPECT_NE(conteudo.find("[PORTAS]\n" + FLinhaPortas + "\n"), std::string::npos) << conteudo;
   EXPECT_EQ(conteudo.rfind(FComentario + "\n", 0), 0u) << conteudo;
+}
+
+// Headless, nobody can answer a dialog: a close asked by a signal must end
+// the program whatever the save did and whatever dialog is open.
+TEST_F(TJanelaReal, SinalEncerraMesmoComAGravacaoFalhando) {
+  fs::remove(FArquivoIni);
+  fs::create_directory(FArquivoIni);
+  ASSERT_EQ(EncerrarCom(SIGTERM), 0);
+  EXPECT_NE(LerArquivo(FErros).find(FArquivoIni.string()), std::string::npos) << LerArquivo(FErros);
+}
+
+TEST_F(TJanelaReal, SinalEncerraComUmDialogoAberto) {
+  std::ofstream(FArquivoIni) << "[PORTAS]\nCOM1=" << (FPasta / "nao-existe").string() << "\n";
+  Clicar(btnPesoEnviar);
+  ASSERT_FALSE(FTela->EsperarJanela("^Balança virtual$").empty()) << "the error box did not show";
+  ASSERT_EQ(EncerrarCom(SIGTERM), 0);
+  EXPECT_NE(LerArquivo(FArquivoIni).find("PortaComunicacao=COM1\n"), std::string::npos);
+}
+
+class TJanelaRealComPortaForaDaLista : public TJanelaReal {
+protected:
+  TJanelaRealComPortaForaDaLista() {
+    FConfig = "[CONFIG]\nPortaComunicacao=USB0\n";
+    FSemPastaDeExecucao = true;
+  }
+};
+
+// Standard error carries what the user must act on, and nothing else.
+TEST_F(TJanelaRealComPortaForaDaLista, AvisaQueAPortaNaoEstaNaLista) {
+  ASSERT_EQ(EncerrarCom(SIGTERM), 0);
+  const std::string erros = LerArquivo(FErros);
+  EXPECT_EQ(erros.find("XDG_RUNTIME_DIR"), std::string::npos) << erros;
+  EXPECT_NE(erros.find("\"USB0\""), std::string::npos) << erros;
+  EXPECT_NE(erros.find("[PORTAS]"), std::string::npos) << erros;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, TJanelaRealFechada, ::testing::Values(SIGTERM, SIGINT),

@@ -15,12 +15,17 @@ TEST(IndiceDaPorta, NomeInteiroSemDistincaoDeCaixa) {
   struct Caso {
     const char* valor;
     int indice;
+    bool naLista;
   } casos[] = {
-      {"COM1", 0},  {"com2", 1},  {"Com10", 9}, {"cOm5", 4}, {"COM11", 0}, {"", 0},
-      {" COM2", 0}, {"COM2 ", 0}, {"COM", 0},   {"COM0", 0}, {"COM02", 0}, {"/dev/ttyS1", 0},
+      {"COM1", 0, true},    {"com2", 1, true},   {"Com10", 9, true},        {"cOm5", 4, true},
+      {"COM11", 0, false},  {"", 0, false},      {" COM2", 0, false},       {"COM2 ", 0, false},
+      {"COM", 0, false},    {"COM0", 0, false},  {"COM02", 0, false},       {"/dev/ttyS1", 0, false},
+      {"USB0", 0, false},
   };
-  for (const auto& caso : casos)
+  for (const auto& caso : casos) {
     EXPECT_EQ(IndiceDaPorta(caso.valor), caso.indice) << "\"" << caso.valor << "\"";
+    EXPECT_EQ(EhPortaDaLista(caso.valor), caso.naLista) << "\"" << caso.valor << "\"";
+  }
   for (std::size_t i = 0; i < NomesDasPortas.size(); ++i)
     EXPECT_EQ(IndiceDaPorta(NomesDasPortas[i]), static_cast<int>(i));
 }

@@ -420,6 +420,26 @@ private slots:
     QDir(FIni).removeRecursively();
     QCOMPARE(LerArquivo(FIni + ".bak"), antes);
   }
+
+  void cliquesDepoisDeFecharNaoUsamAPortaLiberada() {
+    CriarJanela();
+    Monitorar(10);
+    EsperarPortaAberta();
+    FJanela->close();
+    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    // Clicks and ticks still on their way once the port is let go.
+    QTest::mouseClick(FJanela->btnSimularSobrepeso, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(FRespondedor->Vistos.size(), 1, 5000);
+    QVERIFY(FRespondedor->Vistos.first().Texto.contains(QStringLiteral("liberada")));
+    QCOMPARE(FJanela->edtPesoAtual->text(), QStringLiteral("1,000"));
+    QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
+    QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
+    QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(FRespondedor->Vistos.size(), 2, 5000);
+    FHost->Escrever("\x05");
+    VerificarSemResposta();
+    QVERIFY(!PortaOcupada(FHost->Caminho()));
+  }
 };
 
 QTEST_MAIN(TestesJanela)
