@@ -436,7 +436,6 @@ private slots:
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(FRespondedor->Vistos.size(), 2, 5000);
-    FHost->Escrever("\x05");
     VerificarSemResposta();
     QVERIFY(!PortaOcupada(FHost->Caminho()));
   }
