@@ -37,8 +37,8 @@ int main(int argc, char* argv[]) {
   int linhas = 0;
   const double inicio = agora_ns();
   for (long i = 0; i < vezes; ++i) {
-    const long resultado = linhas_do_modem ? syscall(SYS_ioctl, porta, TIOCMGET, &linhas)
-                                           : syscall(SYS_getppid);
+    const long resultado =
+        linhas_do_modem ? syscall(SYS_ioctl, porta, TIOCMGET, &linhas) : syscall(SYS_getppid);
     if (resultado < 0) {
       printf("falhou: %s\n", strerror(errno));
       return 1;

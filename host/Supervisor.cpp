@@ -101,10 +101,11 @@ private:
       DeixarParaOKernel(notificacao->id);
       return;
     }
+    // Our copy keeps the description open until the answer is made.
     const std::uint64_t porta = FPortas.Identificar(copia);
-    close(copia);
     const TResposta resposta = ResponderLinhas(static_cast<std::uint32_t>(chamada.args[1]),
                                                chamada.args[2], *FPortas.Linhas(porta), alvo);
+    close(copia);
     if (resposta.Esperar)
       FEsperas.push_back({notificacao->id, porta});
     else

@@ -109,7 +109,9 @@ struct TCasoDeSaida {
   std::string Mensagem; // a part of what it prints, or empty
 };
 
-void PrintTo(const TCasoDeSaida& ACaso, std::ostream* ASaida) { *ASaida << ACaso.Nome; }
+void PrintTo(const TCasoDeSaida& ACaso, std::ostream* ASaida) {
+  *ASaida << ACaso.Nome;
+}
 
 class TSaidaDoLancador : public ::testing::TestWithParam<TCasoDeSaida> {};
 
@@ -121,28 +123,29 @@ TEST_P(TSaidaDoLancador, TerminaComoOProgramaOuDizPorQue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, TSaidaDoLancador,
-    ::testing::Values(
-        TCasoDeSaida{"Status", SobOLancador({"sh", "-c", "exit 7"}), 7, ""},
-        TCasoDeSaida{"MortoPorSinal", SobOLancador({"sh", "-c", "kill -KILL $$"}), 128 + SIGKILL,
-                     ""},
-        TCasoDeSaida{"EntradaESaidaPassam",
-                     {"sh", "-c", "echo ida e volta | \"$0\" cat", BALANCA_HOST},
-                     0,
-                     "ida e volta"},
-        TCasoDeSaida{"NaoEncontrado", SobOLancador({"nao-existe-este-programa"}), 127,
-                     "nao-existe-este-programa: programa não encontrado"},
-        TCasoDeSaida{"NaoExecutavel", SobOLancador({"/dev/null"}), 126, "/dev/null: "},
-        TCasoDeSaida{"FiltroRecusado", SobOLancador({BALANCA_HOST, "--", "true"}), 126,
-                     "o kernel recusou o filtro seccomp"},
-        TCasoDeSaida{"SemPrograma", {BALANCA_HOST}, 2, "falta o PROGRAMA"},
-        TCasoDeSaida{"Ajuda", {BALANCA_HOST, "--help"}, 0, "TIOCMGET"}),
+    ::testing::Values(TCasoDeSaida{"Status", SobOLancador({"sh", "-c", "exit 7"}), 7, ""},
+                      TCasoDeSaida{"MortoPorSinal", SobOLancador({"sh", "-c", "kill -KILL $$"}),
+                                   128 + SIGKILL, ""},
+                      TCasoDeSaida{"EntradaESaidaPassam",
+                                   {"sh", "-c", "echo ida e volta | \"$0\" cat", BALANCA_HOST},
+                                   0,
+                                   "ida e volta"},
+                      TCasoDeSaida{"NaoEncontrado", SobOLancador({"nao-existe-este-programa"}), 127,
+                                   "nao-existe-este-programa: programa não encontrado"},
+                      TCasoDeSaida{"NaoExecutavel", SobOLancador({"/dev/null"}), 126,
+                                   "/dev/null: "},
+                      TCasoDeSaida{"FiltroRecusado", SobOLancador({BALANCA_HOST, "--", "true"}),
+                                   126, "o kernel recusou o filtro seccomp"},
+                      TCasoDeSaida{"SemPrograma", {BALANCA_HOST}, 2, "falta o PROGRAMA"},
+                      TCasoDeSaida{"Ajuda", {BALANCA_HOST, "--help"}, 0, "TIOCMGET"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Nome); });
 
 class TSinalAoLancador : public ::testing::TestWithParam<int> {};
 
 // The program says which signal reached it through its exit status.
 TEST_P(TSinalAoLancador, ChegaAoPrograma) {
-  const fs::path pronto = fs::temp_directory_path() / ("lancador-pronto-" + std::to_string(getpid()));
+  const fs::path pronto =
+      fs::temp_directory_path() / ("lancador-pronto-" + std::to_string(getpid()));
   fs::remove(pronto);
   const char* const programa = R"(
 import signal, sys, time, pathlib

@@ -24,7 +24,9 @@ static void* esperar(void* nada) {
   return nada;
 }
 
-static void nada_a_fazer(int sinal) { (void)sinal; }
+static void nada_a_fazer(int sinal) {
+  (void)sinal;
+}
 
 static void descansar(void) {
   struct timespec pausa = {0, 100 * 1000 * 1000};
