@@ -16,6 +16,7 @@ namespace Balanca::Host {
 
 namespace {
 
+// The modem-line requests; pyserial, Mono and Synapse make the first four.
 constexpr std::array<unsigned long, 6> Pedidos{TIOCMGET, TIOCMBIS,   TIOCMBIC,
                                                TIOCMSET, TIOCMIWAIT, TIOCGICOUNT};
 
@@ -83,10 +84,6 @@ std::vector<sock_filter> Programa() {
 }
 
 } // namespace
-
-std::span<const unsigned long> PedidosDasLinhas() {
-  return Pedidos;
-}
 
 int InstalarFiltroDasLinhas() {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)

@@ -2,12 +2,7 @@
 // The seccomp filter that stops the modem-line ioctls, and only them, and
 // hands each one to a supervisor through a listener descriptor.
 
-#include <span>
-
 namespace Balanca::Host {
-
-// The ioctl requests the supervisor is asked about.
-std::span<const unsigned long> PedidosDasLinhas();
 
 // Installs the filter on the calling thread (after no_new_privs, which an
 // unprivileged filter needs) and returns the listener; -1 with errno set when
