@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,17 @@ const char* const LinhasDeUmaPortaLigada = "TIOCMGET 0 0x166\n"
                                            "TIOCMGET 0 0x164\n"
                                            "TIOCMGET(NULL) -1 14\n"
                                            "TIOCGICOUNT 0 0 0 0 0\n";
+
+// Says which signal reached it through its exit status (100 + N), once it
+// has touched the file named by its argument.
+const char* const ProgramaQueDizOSinal = R"(
+import signal, sys, time, pathlib
+for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+    signal.signal(s, lambda n, _: sys.exit(100 + n))
+pathlib.Path(sys.argv[1]).touch()
+while True:
+    time.sleep(0.05)
+)";
 
 std::vector<std::string> SobOLancador(std::vector<std::string> AComando) {
   AComando.insert(AComando.begin(), {BALANCA_HOST, "--"});
@@ -140,22 +152,49 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoDeSaida{"Ajuda", {BALANCA_HOST, "--help"}, 0, "TIOCMGET"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Nome); });
 
+// The launcher and the program share the terminal's foreground process
+// group: a Ctrl+C typed there reaches the program.
+TEST_F(TLancador, CtrlCNoTerminalChegaAoPrograma) {
+  const fs::path pronto = fs::temp_directory_path() / ("ctrl-c-pronto-" + std::to_string(getpid()));
+  fs::remove(pronto);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A session of its own whose controlling terminal is the pair's device.
+    setsid();
+    const int terminal = open(FPar.CaminhoDoDispositivo().c_str(), O_RDWR);
+    dup2(terminal, 0);
+    dup2(terminal, 1);
+    dup2(terminal, 2);
+    execl(BALANCA_HOST, BALANCA_HOST, "--", "/usr/bin/python3", "-c", ProgramaQueDizOSinal,
+          pronto.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const bool ficouPronto = EsperarAte([&] { return fs::exists(pronto); }, 30s);
+  if (ficouPronto) {
+    EXPECT_TRUE(FPar.Escrever("\x03")); // the terminal's intr character
+  }
+  int estado = 0;
+  const bool terminou = EsperarAte([&] { return waitpid(pid, &estado, WNOHANG) == pid; }, 30s);
+  if (!terminou) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &estado, 0);
+  }
+  fs::remove(pronto);
+  ASSERT_TRUE(ficouPronto);
+  ASSERT_TRUE(terminou);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 100 + SIGINT);
+}
+
 class TSinalAoLancador : public ::testing::TestWithParam<int> {};
 
-// The program says which signal reached it through its exit status.
 TEST_P(TSinalAoLancador, ChegaAoPrograma) {
   const fs::path pronto =
       fs::temp_directory_path() / ("lancador-pronto-" + std::to_string(getpid()));
   fs::remove(pronto);
-  const char* const programa = R"(
-import signal, sys, time, pathlib
-for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
-    signal.signal(s, lambda n, _: sys.exit(100 + n))
-pathlib.Path(sys.argv[1]).touch()
-while True:
-    time.sleep(0.05)
-)";
-  TProcesso lancador(SobOLancador({"/usr/bin/python3", "-c", programa, pronto.string()}), {});
+  TProcesso lancador(
+      SobOLancador({"/usr/bin/python3", "-c", ProgramaQueDizOSinal, pronto.string()}), {});
   ASSERT_TRUE(EsperarAte([&] { return fs::exists(pronto); }, 30s));
   lancador.Sinalizar(GetParam());
   const std::optional<int> estado = lancador.EsperarFim(30s);
