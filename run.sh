@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 source scripts/dependencias.sh
 source scripts/par_virtual.sh
 source scripts/tela_virtual.sh
+source scripts/nome_dev.sh
 
 readonly BUILD=$PWD/build
 readonly INI=$BUILD/balanca-virtual.INI
@@ -15,12 +16,12 @@ readonly PORTAS=$BUILD/portas
 encerrar_tudo() {
   trap - INT TERM HUP EXIT
   encerrar_ferramenta
+  remover_nome_dev
   parar_par_virtual
 }
 
 mostrar_como_consultar() {
-  echo "O host abre: $PORTAS/host"
-  echo "             (ou $(readlink -f "$PORTAS/host"), para quem só aceita /dev/...)"
+  mostrar_caminhos_do_host "$PORTAS/host"
   printf 'Para testar: %q %q --count 3\n' "$BUILD/balanca-consulta" "$PORTAS/host"
 }
 
@@ -48,7 +49,7 @@ iniciar_sem_tela() {
 principal() {
   instalar_dependencias
   echo "Compilando..."
-  compilar_programas build balanca-virtual balanca-ini balanca-consulta
+  compilar_programas build balanca-virtual balanca-ini balanca-consulta balanca-host
   trap encerrar_tudo EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM HUP

@@ -9,6 +9,9 @@ PACOTES=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-wine
   socat locales procps
+  # Host libraries the launcher's tests run against the tool: Debian's
+  # pyserial, and Mono's System.IO.Ports with the compiler for a tiny host.
+  python3-serial mono-runtime mono-mcs libmono-system4.0-cil
 )
 
 pacotes_faltando() {

@@ -13,12 +13,27 @@ iniciar_par_virtual() {
   rm -f "$pasta/balanca" "$pasta/host" # left dangling by a socat that was killed
   # Its own session: a Ctrl+C in the terminal is for run.sh, which ends
   # everything in order.
-  setsid socat "pty,raw,echo=0,link=$pasta/balanca" "pty,raw,echo=0,link=$pasta/host" &
+  local acesso
+  acesso=$(acesso_de_porta_serial)
+  setsid socat "pty,raw,echo=0,$acesso,link=$pasta/balanca" "pty,raw,echo=0,$acesso,link=$pasta/host" &
   PID_SOCAT=$!
   if ! esperar_ate 10 test -e "$pasta/balanca" -a -e "$pasta/host"; then
     echo "O socat não criou o par virtual em $pasta." >&2
     parar_par_virtual
     return 1
+  fi
+}
+
+# Both ends open to the group dialout, as a serial port is, so that a host
+# running as another user can open them; giving a file to that group takes
+# root or being in it, and otherwise the ends stay the user's own.
+acesso_de_porta_serial() {
+  if ! getent group dialout >/dev/null; then
+    echo "mode=0660"
+  elif [ "$(id -u)" -eq 0 ] || id -nG | tr ' ' '\n' | grep -qx dialout; then
+    echo "group=dialout,mode=0660"
+  else
+    echo "mode=0660"
   fi
 }
 

@@ -5,10 +5,12 @@
 set -uo pipefail
 BALANCA_INI=$1
 source "$2/par_virtual.sh"
+source "$2/nome_dev.sh"
 command -v socat >/dev/null || { echo "socat is missing"; exit 77; }
 
 PASTA=$(mktemp -d "${TMPDIR:-/tmp}/par virtual ç.XXXXXX")
-trap 'parar_par_virtual; rm -rf "$PASTA"' EXIT
+OCUPADO=""
+trap 'remover_nome_dev; [ -z "$OCUPADO" ] || rm -f "$OCUPADO"; parar_par_virtual; rm -rf "$PASTA"' EXIT
 FALHAS=0
 falhar() { echo "FALHA: $*"; FALHAS=$((FALHAS + 1)); }
 
@@ -20,6 +22,10 @@ iniciar_par_virtual "$PASTA/portas" || { echo "FALHA: the pair did not start"; e
 [ -c "$(readlink -f "$PASTA/portas/balanca")" ] || falhar "the tool's end is no device"
 [ -c "$(readlink -f "$PASTA/portas/host")" ] || falhar "the host's end is no device"
 PID=$PID_SOCAT
+for ponta in balanca host; do
+  acesso=$(stat -L -c '%G %a' "$PASTA/portas/$ponta")
+  [ "$acesso" = "dialout 660" ] || falhar "the $ponta end is '$acesso', not group dialout mode 660"
+done
 
 # Bytes written at the host's end come out at the tool's end unchanged.
 exec 3<>"$PASTA/portas/balanca"
@@ -48,6 +54,34 @@ eval "$comando" || falhar "the command it gives failed: $comando"
 [ "$(cat "$INI"; echo x)" = "$ORIGINAL"$'[PORTAS]\r\nx' ] || falhar "removing the entry changed more: $(cat -A "$INI")"
 saida=$(ligar_com1 "$BALANCA_INI" "$INI" "$PASTA/portas/balanca")
 [[ $saida == *"gravada"* ]] || falhar "the pair was not led to after the removal: $saida"
+
+# The /dev name: as root it is made, first among the paths, at the first
+# free n (one taken before us stays as it is), and removed at the end.
+HOST_REAL=$(readlink -f "$PASTA/portas/host")
+if [ "$(id -u)" -eq 0 ]; then
+  OCUPADO=$(primeiro_nome_dev_livre)
+  ln -s /dev/null "$OCUPADO"
+  esperado=$(primeiro_nome_dev_livre)
+  mostrar_caminhos_do_host "$PASTA/portas/host" >"$PASTA/caminhos"
+  [ "$NOME_DEV" = "$esperado" ] || falhar "the /dev name is '$NOME_DEV', not the first free one, $esperado"
+  [ "$(readlink "$esperado")" = "$HOST_REAL" ] || falhar "$esperado does not lead to the host's end"
+  [ "$(head -n 1 "$PASTA/caminhos")" = "O host abre: $esperado" ] || falhar "not first: $(cat "$PASTA/caminhos")"
+  grep -q 'build/balanca-host -- <seu programa>' "$PASTA/caminhos" || falhar "no launcher line: $(cat "$PASTA/caminhos")"
+  remover_nome_dev
+  [ -e "$esperado" ] || [ -L "$esperado" ] && falhar "$esperado is left"
+  [ "$(readlink "$OCUPADO")" = /dev/null ] || falhar "the name taken before us was touched"
+  rm -f "$OCUPADO" && OCUPADO=""
+fi
+# Without the rights (an ordinary user, no password-less sudo) nothing is
+# made, and the command that makes it is shown.
+if [ "$(id -u)" -eq 0 ]; then
+  livre=$(primeiro_nome_dev_livre)
+  # Our folder is closed to that user: it gets the device itself.
+  sem_direitos=$(setpriv --reuid=65534 --regid=65534 --clear-groups bash -c \
+    'source "$1/nome_dev.sh"; mostrar_caminhos_do_host "$2"' sh "$2" "$HOST_REAL" 2>&1)
+  [[ $sem_direitos == *"sudo ln -s $HOST_REAL $livre"* ]] || falhar "no command to make the name: $sem_direitos"
+  [ -e "$livre" ] || [ -L "$livre" ] && falhar "a user without rights made $livre"
+fi
 
 parar_par_virtual
 kill -0 "$PID" 2>/dev/null && falhar "socat still runs"

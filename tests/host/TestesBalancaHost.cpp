@@ -1,0 +1,211 @@
+// balanca-host as a user runs it: a real process around real host programs
+// on real pseudo-terminals, compared with the same programs without it.
+
+#include "ParVirtual.h"
+#include "Processo.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace TestesJanelaReal;
+using namespace std::chrono_literals;
+using Balanca::Testes::EsperarAte;
+using Balanca::Testes::TParVirtual;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What linhas_cruas prints on a port wired to a powered scale: DSR, CTS and
+// CD (0x160) always up; DTR (0x002) and RTS (0x004) up on open, then as
+// set; a bad address refused; no line ever changed.
+const char* const LinhasDeUmaPortaLigada = "TIOCMGET 0 0x166\n"
+                                           "TIOCMBIC 0\n"
+                                           "TIOCMGET 0 0x160\n"
+                                           "TIOCMBIS 0\n"
+                                           "TIOCMGET 0 0x162\n"
+                                           "TIOCMSET 0\n"
+                                           "TIOCMGET 0 0x164\n"
+                                           "TIOCMGET(NULL) -1 14\n"
+                                           "TIOCGICOUNT 0 0 0 0 0\n";
+
+// Says which signal reached it through its exit status (100 + N), once it
+// has touched the file named by its argument.
+const char* const ProgramaQueDizOSinal = R"(
+import signal, sys, time, pathlib
+for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+    signal.signal(s, lambda n, _: sys.exit(100 + n))
+pathlib.Path(sys.argv[1]).touch()
+while True:
+    time.sleep(0.05)
+)";
+
+std::vector<std::string> SobOLancador(std::vector<std::string> AComando) {
+  AComando.insert(AComando.begin(), {BALANCA_HOST, "--"});
+  return AComando;
+}
+
+// Its output and standard error, in one text.
+TResultado ExecutarComErros(const std::vector<std::string>& AComando) {
+  std::vector<std::string> comando{"sh", "-c", "exec \"$@\" 2>&1", "sh"};
+  comando.insert(comando.end(), AComando.begin(), AComando.end());
+  return Executar(comando);
+}
+
+class TLancador : public ::testing::Test {
+protected:
+  TParVirtual FPar;
+};
+
+TEST_F(TLancador, ChamadasCruasNumPseudoterminalTemLinhasDeModem) {
+  for (const std::string& dispositivo : {FPar.CaminhoDoDispositivo(), std::string("/dev/ptmx")}) {
+    const TResultado resultado = Executar(SobOLancador({LINHAS_CRUAS, dispositivo}));
+    EXPECT_EQ(resultado.Status, 0) << dispositivo;
+    EXPECT_EQ(resultado.Saida, LinhasDeUmaPortaLigada) << dispositivo;
+  }
+}
+
+// Without the launcher the kernel refuses every one of these calls; on
+// what is not a pseudo-terminal it gives its own answer under it too.
+TEST_F(TLancador, OKernelRespondeSemOLancadorEForaDosPseudoterminais) {
+  const TResultado semLancador = Executar({LINHAS_CRUAS, FPar.CaminhoDoDispositivo()});
+  EXPECT_NE(semLancador.Saida.find("TIOCMGET -1 25\n"), std::string::npos) << semLancador.Saida;
+  EXPECT_EQ(semLancador.Saida.find(" 0\n"), std::string::npos) << semLancador.Saida;
+
+  for (const char* dispositivo : {"/dev/null", "/dev/zero"}) {
+    const TResultado proprio = Executar({LINHAS_CRUAS, dispositivo});
+    ASSERT_FALSE(proprio.Saida.empty());
+    EXPECT_EQ(Executar(SobOLancador({LINHAS_CRUAS, dispositivo})).Saida, proprio.Saida)
+        << dispositivo;
+  }
+}
+
+// One open port shared by a thread and a child (fork), a port the child
+// opens anew, and a program the child executes: each has its lines, and
+// each one's bytes reach the other end.
+TEST_F(TLancador, ThreadEProcessoFilhoUsamAPorta) {
+  const TResultado resultado =
+      Executar(SobOLancador({HOST_RAMIFICADO, FPar.CaminhoDoDispositivo(), LINHAS_CRUAS}));
+  EXPECT_EQ(resultado.Status, 0);
+  EXPECT_EQ(resultado.Saida, std::string("thread 0x164\n"
+                                         "filho 0x164\n"
+                                         "filho, porta nova 0x166\n") +
+                                 LinhasDeUmaPortaLigada + "pai 0x164\n");
+  EXPECT_EQ(FPar.LerAte(2), "TF");
+}
+
+// The waiting thread holds up nobody, and its wait ends as on a serial
+// port: EIO when the port closes, EINTR when a signal comes.
+TEST_F(TLancador, EsperaPorMudancaNasLinhasTerminaAoFecharOuComSinal) {
+  const std::vector<std::pair<std::string, std::string>> casos{{"fechar", "TIOCMIWAIT -1 5\n"},
+                                                               {"sinal", "TIOCMIWAIT -1 4\n"}};
+  for (const auto& [modo, fim] : casos) {
+    TProcesso host(SobOLancador({ESPERA_LINHAS, FPar.CaminhoDoDispositivo(), modo}), {}, true);
+    const TResultado resultado = host.Aguardar(30s);
+    EXPECT_EQ(resultado.Status, 0) << modo;
+    EXPECT_EQ(resultado.Saida, "TIOCMGET 0 0x166\n" + fim) << modo;
+  }
+}
+
+struct TCasoDeSaida {
+  const char* Nome;
+  std::vector<std::string> Comando;
+  int Status;
+  std::string Mensagem; // a part of what it prints, or empty
+};
+
+void PrintTo(const TCasoDeSaida& ACaso, std::ostream* ASaida) {
+  *ASaida << ACaso.Nome;
+}
+
+class TSaidaDoLancador : public ::testing::TestWithParam<TCasoDeSaida> {};
+
+TEST_P(TSaidaDoLancador, TerminaComoOProgramaOuDizPorQue) {
+  const TResultado resultado = ExecutarComErros(GetParam().Comando);
+  EXPECT_EQ(resultado.Status, GetParam().Status) << resultado.Saida;
+  EXPECT_NE(resultado.Saida.find(GetParam().Mensagem), std::string::npos) << resultado.Saida;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TSaidaDoLancador,
+    ::testing::Values(TCasoDeSaida{"Status", SobOLancador({"sh", "-c", "exit 7"}), 7, ""},
+                      TCasoDeSaida{"MortoPorSinal", SobOLancador({"sh", "-c", "kill -KILL $$"}),
+                                   128 + SIGKILL, ""},
+                      TCasoDeSaida{"EntradaESaidaPassam",
+                                   {"sh", "-c", "echo ida e volta | \"$0\" cat", BALANCA_HOST},
+                                   0,
+                                   "ida e volta"},
+                      TCasoDeSaida{"NaoEncontrado", SobOLancador({"nao-existe-este-programa"}), 127,
+                                   "nao-existe-este-programa: programa não encontrado"},
+                      TCasoDeSaida{"NaoExecutavel", SobOLancador({"/dev/null"}), 126,
+                                   "/dev/null: "},
+                      TCasoDeSaida{"FiltroRecusado", SobOLancador({BALANCA_HOST, "--", "true"}),
+                                   126, "o kernel recusou o filtro seccomp"},
+                      TCasoDeSaida{"SemPrograma", {BALANCA_HOST}, 2, "falta o PROGRAMA"},
+                      TCasoDeSaida{"Ajuda", {BALANCA_HOST, "--help"}, 0, "TIOCMGET"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Nome); });
+
+// The launcher and the program share the terminal's foreground process
+// group: a Ctrl+C typed there reaches the program.
+TEST_F(TLancador, CtrlCNoTerminalChegaAoPrograma) {
+  const fs::path pronto = fs::temp_directory_path() / ("ctrl-c-pronto-" + std::to_string(getpid()));
+  fs::remove(pronto);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A session of its own whose controlling terminal is the pair's device.
+    setsid();
+    const int terminal = open(FPar.CaminhoDoDispositivo().c_str(), O_RDWR);
+    dup2(terminal, 0);
+    dup2(terminal, 1);
+    dup2(terminal, 2);
+    execl(BALANCA_HOST, BALANCA_HOST, "--", "/usr/bin/python3", "-c", ProgramaQueDizOSinal,
+          pronto.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const bool ficouPronto = EsperarAte([&] { return fs::exists(pronto); }, 30s);
+  if (ficouPronto) {
+    EXPECT_TRUE(FPar.Escrever("\x03")); // the terminal's intr character
+  }
+  int estado = 0;
+  const bool terminou = EsperarAte([&] { return waitpid(pid, &estado, WNOHANG) == pid; }, 30s);
+  if (!terminou) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &estado, 0);
+  }
+  fs::remove(pronto);
+  ASSERT_TRUE(ficouPronto);
+  ASSERT_TRUE(terminou);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 100 + SIGINT);
+}
+
+class TSinalAoLancador : public ::testing::TestWithParam<int> {};
+
+TEST_P(TSinalAoLancador, ChegaAoPrograma) {
+  const fs::path pronto =
+      fs::temp_directory_path() / ("lancador-pronto-" + std::to_string(getpid()));
+  fs::remove(pronto);
+  TProcesso lancador(
+      SobOLancador({"/usr/bin/python3", "-c", ProgramaQueDizOSinal, pronto.string()}), {});
+  ASSERT_TRUE(EsperarAte([&] { return fs::exists(pronto); }, 30s));
+  lancador.Sinalizar(GetParam());
+  const std::optional<int> estado = lancador.EsperarFim(30s);
+  fs::remove(pronto);
+  ASSERT_TRUE(estado.has_value());
+  ASSERT_TRUE(WIFEXITED(*estado));
+  EXPECT_EQ(WEXITSTATUS(*estado), 100 + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinais, TSinalAoLancador,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& AInfo) { return std::string(sigabbrev_np(AInfo.param)); });
+
+} // namespace
