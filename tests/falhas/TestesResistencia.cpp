@@ -77,7 +77,6 @@ private slots:
 
     long memoriaInicial = 0;
     int descritoresIniciais = 0;
-    int respostasConferidas = 0;
     for (int ciclo = 0; ciclo < Ciclos; ++ciclo) {
       if (ciclo == CiclosDeAquecimento) {
         memoriaInicial = MemoriaResidenteKiB();
@@ -99,9 +98,7 @@ private slots:
                              .arg(ciclo)
                              .arg(QString::fromStdString(Hex(resposta)),
                                   QString::fromStdString(Hex(esperado)))));
-      ++respostasConferidas;
     }
-    QCOMPARE(respostasConferidas, Ciclos);
     QCOMPARE(host.Ler(1, 100), std::string()); // nothing extra came
 
     const int descritoresFinais = DescritoresAbertos();
