@@ -1,5 +1,7 @@
 #include "ParVirtual.h"
 
+#include "Espera.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,15 +17,8 @@ namespace Balanca::Testes {
 
 namespace {
 
-using TRelogio = std::chrono::steady_clock;
-
 [[noreturn]] void FalhaDoSistema(const char* AOperacao) {
   throw std::runtime_error(std::string("virtual pair: ") + AOperacao + ": " + std::strerror(errno));
-}
-
-int MilissegundosAte(TRelogio::time_point APrazo) {
-  const auto resta = std::chrono::ceil<std::chrono::milliseconds>(APrazo - TRelogio::now());
-  return static_cast<int>(std::max<long long>(resta.count(), 0));
 }
 
 } // namespace
@@ -63,21 +58,7 @@ void TParVirtual::FecharHost() {
 }
 
 bool TParVirtual::Escrever(const std::string& ADados, std::chrono::milliseconds APrazo) {
-  const auto prazo = TRelogio::now() + APrazo;
-  std::size_t enviados = 0;
-  while (enviados < ADados.size()) {
-    const ssize_t escritos = write(FMestre, ADados.data() + enviados, ADados.size() - enviados);
-    if (escritos > 0) {
-      enviados += static_cast<std::size_t>(escritos);
-      continue;
-    }
-    if (escritos < 0 && errno != EAGAIN && errno != EINTR)
-      return false;
-    pollfd alvo{FMestre, POLLOUT, 0};
-    if (poll(&alvo, 1, MilissegundosAte(prazo)) <= 0 && TRelogio::now() >= prazo)
-      return false;
-  }
-  return true;
+  return EscreverTudo(FMestre, ADados, TRelogio::now() + APrazo) == 0;
 }
 
 std::string TParVirtual::LerOQueHa() {
