@@ -11,20 +11,6 @@ using namespace TestesSettings;
 
 namespace {
 
-TEST(IndiceDaPorta, NomeInteiroSemDistincaoDeCaixa) {
-  struct Caso {
-    const char* valor;
-    int indice;
-  } casos[] = {
-      {"COM1", 0},  {"com2", 1},  {"Com10", 9}, {"cOm5", 4}, {"COM11", 0}, {"", 0},
-      {" COM2", 0}, {"COM2 ", 0}, {"COM", 0},   {"COM0", 0}, {"COM02", 0}, {"/dev/ttyS1", 0},
-  };
-  for (const auto& caso : casos)
-    EXPECT_EQ(IndiceDaPorta(caso.valor), caso.indice) << "\"" << caso.valor << "\"";
-  for (std::size_t i = 0; i < NomesDasPortas.size(); ++i)
-    EXPECT_EQ(IndiceDaPorta(NomesDasPortas[i]), static_cast<int>(i));
-}
-
 class CaminhoDaPortaTeste : public TTesteComPasta {};
 
 struct TCasoPorta {

@@ -225,29 +225,48 @@ private slots:
     QVERIFY(!PortaOcupada(FHost->Caminho()));
   }
 
+  // Where the saved choice stands in the list, and what the close writes
+  // back: only the value changes, in the file's own case, line ends and
+  // spacing.
   void portaRestauradaDoArquivo_data() {
-    QTest::addColumn<QString>("guardada");
+    QTest::addColumn<QString>("antes");
     QTest::addColumn<QString>("selecionada");
-    QTest::newRow("exata") << "COM3"
-                           << "COM3";
-    QTest::newRow("minusculas") << "com2"
-                                << "COM2";
-    QTest::newRow("dez") << "COM10"
-                         << "COM10";
-    QTest::newRow("fora da lista") << "COM11"
-                                   << "COM1";
-    QTest::newRow("vazia") << ""
-                           << "COM1";
+    QTest::addColumn<QString>("depois");
+    const auto linha = [](const char* ANome, const QString& AGuardada, const char* ASelecionada,
+                          const QString& AGravada) {
+      const QString modelo = QStringLiteral("; port\r\n[CONFIG]\r\nPortaComunicacao=%1\r\n");
+      QTest::newRow(ANome) << modelo.arg(AGuardada) << ASelecionada << modelo.arg(AGravada);
+    };
+    linha("exata", "COM3", "COM3", "COM3");
+    linha("minusculas", "com2", "COM2", "COM2");
+    linha("misturada", "cOm5", "COM5", "COM5");
+    linha("dez", "COM10", "COM10", "COM10");
+    linha("fora da lista", "COM11", "COM1", "COM1");
+    linha("zero", "COM0", "COM1", "COM1");
+    linha("nome com sobra", "COM1x", "COM1", "COM1");
+    linha("so o prefixo", "COM", "COM1", "COM1");
+    linha("zero a esquerda", "COM02", "COM1", "COM1");
+    linha("caminho em vez de nome", "/dev/ttyS1", "COM1", "COM1");
+    linha("vazia", "", "COM1", "COM1");
+    linha("espacos em volta ficam", "  com3 ", "COM3", "  COM3 ");
+    for (int i = 1; i <= 10; ++i) {
+      const QString nome = QStringLiteral("COM%1").arg(i);
+      QTest::newRow(qPrintable(nome)) << QStringLiteral("[CONFIG]\nPortaComunicacao=%1\n").arg(nome)
+                                      << nome << QStringLiteral("[CONFIG]\nPortaComunicacao=%1\n").arg(nome);
+    }
+    QTest::newRow("secao e chave em minusculas")
+        << "[config]\nportacomunicacao=com2\n" << "COM2" << "[config]\nportacomunicacao=COM2\n";
   }
 
   void portaRestauradaDoArquivo() {
-    QFETCH(QString, guardada);
+    QFETCH(QString, antes);
     QFETCH(QString, selecionada);
-    CriarJanela("[config]\nportacomunicacao=" + guardada.toStdString() + "\n");
+    QFETCH(QString, depois);
+    CriarJanela(antes.toStdString());
+    const std::string portas = LerArquivo(FIni).substr(antes.toUtf8().size());
     QCOMPARE(FJanela->cbxPortaComunicacao->currentText(), selecionada);
     FJanela->close();
-    QVERIFY(LerArquivo(FIni).find("portacomunicacao=" + selecionada.toStdString() + "\n") !=
-            std::string::npos);
+    QCOMPARE(LerArquivo(FIni), depois.toStdString() + portas);
   }
 
   void enviarPesoAbreEnviaEDeixaAberta() {
