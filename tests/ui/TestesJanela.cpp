@@ -439,6 +439,50 @@ private slots:
     QDir(FIni).removeRecursively();
     QCOMPARE(LerArquivo(FIni + ".bak"), antes);
   }
+
+  // A request that came while the box was unticked waits in the line; the
+  // first tick after ticking again answers it, once.
+  void pedidoQueEsperouComAMonitoracaoDesligada() {
+    CriarJanela();
+    Monitorar(20);
+    EsperarPortaAberta();
+    FHost->Escrever("\x05");
+    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
+    QVERIFY(!Timer()->isActive());
+
+    FHost->Escrever("\x05");
+    VerificarSemResposta();
+    QTRY_COMPARE_WITH_TIMEOUT(FHost->BytesNaoLidosPelaFerramenta(), 1, 10000);
+    QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
+    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    VerificarSemResposta();
+    QCOMPARE(FHost->BytesNaoLidosPelaFerramenta(), 0);
+    QVERIFY(FRespondedor->Vistos.isEmpty());
+  }
+
+  // Two live lines: once the user picks the other port, requests are heard
+  // and answered there, and the first line hears nothing more.
+  void trocaDePortaEntreDoisParesVivos() {
+    THost outro;
+    GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost->Caminho() + "\nCOM2=" + outro.Caminho() + "\n");
+    FJanela = std::make_unique<TfrmPrincipal>(FIni);
+    FJanela->show();
+    Monitorar(20);
+    EsperarPortaAberta();
+    FHost->Escrever("\x05");
+    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+
+    FJanela->cbxPortaComunicacao->setCurrentIndex(1);
+    QTRY_VERIFY_WITH_TIMEOUT(outro.LinhaConfigurada(), 10000);
+    outro.Escrever("\x05");
+    QCOMPARE(Hex(outro.Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QTest::mouseClick(FJanela->btnSimularPesoInstavel, Qt::LeftButton);
+    QCOMPARE(Hex(outro.Ler(7, 5000)), Hex(Quadro("IIIII")));
+    FHost->Escrever("\x05");
+    VerificarSemResposta();
+    QVERIFY(FRespondedor->Vistos.isEmpty());
+  }
 };
 
 QTEST_MAIN(TestesJanela)
