@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -47,6 +49,34 @@ bool PortaOcupada(const std::string& ACaminho) {
     return true;
   }
   return false;
+}
+
+// Relative luminance, as contrast between text and background is measured.
+double Luminancia(QColor ACor) {
+  const auto canal = [](double AValor) {
+    return AValor <= 0.03928 ? AValor / 12.92 : std::pow((AValor + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * canal(ACor.redF()) + 0.7152 * canal(ACor.greenF()) +
+         0.0722 * canal(ACor.blueF());
+}
+
+// The contrast between the darkest pixel (the strokes of the text) and the
+// most common one (the box's background) of AImagem.
+double ContrasteDoTexto(const QImage& AImagem) {
+  QHash<QRgb, int> vezes;
+  QRgb maisEscuro = qRgb(255, 255, 255);
+  for (int y = 0; y < AImagem.height(); ++y)
+    for (int x = 0; x < AImagem.width(); ++x) {
+      const QRgb cor = AImagem.pixel(x, y);
+      ++vezes[cor];
+      if (Luminancia(QColor(cor)) < Luminancia(QColor(maisEscuro)))
+        maisEscuro = cor;
+    }
+  QRgb fundo = maisEscuro;
+  for (auto it = vezes.cbegin(); it != vezes.cend(); ++it)
+    if (it.value() > vezes.value(fundo))
+      fundo = it.key();
+  return (Luminancia(QColor(fundo)) + 0.05) / (Luminancia(QColor(maisEscuro)) + 0.05);
 }
 
 } // namespace
@@ -482,6 +512,34 @@ private slots:
     FHost->Escrever("\x05");
     VerificarSemResposta();
     QVERIFY(FRespondedor->Vistos.isEmpty());
+  }
+
+  // The reading in the disabled box is read from a distance: its text stands
+  // out from the box as desktop themes make disabled text do, not faintly.
+  void leituraDesabilitadaSeLeDeLonge() {
+    CriarJanela();
+    QVERIFY(!FJanela->edtPesoAtual->isEnabled());
+    // Inside the frame, where the text and the box's own background are.
+    const QImage imagem = FJanela->edtPesoAtual->grab().toImage().copy(3, 3, 135, 15);
+    const double contraste = ContrasteDoTexto(imagem);
+    QVERIFY2(contraste >= 4.0, qPrintable(QString::number(contraste)));
+    QVERIFY2(contraste <= 7.0, qPrintable(QString::number(contraste))); // still looks disabled
+  }
+
+  // The scale in the background picture shows no weight of its own beside
+  // the box that holds the real one: where its digits would stand, nothing
+  // is lit.
+  void mostradorDoFundoSemNumero() {
+    const QImage fundo(QStringLiteral(":/recursos/fundo.png"));
+    QVERIFY(!fundo.isNull());
+    int acesos = 0;
+    for (int y = 28; y < 62; ++y)
+      for (int x = 580; x < 676; ++x) {
+        const QColor cor = fundo.pixelColor(x, y);
+        if (cor.green() > 120 && cor.green() > cor.red() + 40)
+          ++acesos;
+      }
+    QCOMPARE(acesos, 0);
   }
 };
 
