@@ -48,13 +48,13 @@ private slots:
   void doisMilCiclosSemPerdaNemCrescimento() {
     QTemporaryDir pasta;
     QVERIFY(pasta.isValid());
-    THost host;
+    TParComEventos host;
     TRespondedor respondedor;
     const QString ini = pasta.filePath(QStringLiteral("balanca-virtual.INI"));
     {
       QFile arquivo(ini);
       QVERIFY(arquivo.open(QIODevice::WriteOnly));
-      arquivo.write(QByteArray::fromStdString("[PORTAS]\nCOM1=" + host.Caminho() + "\n"));
+      arquivo.write(QByteArray::fromStdString("[PORTAS]\nCOM1=" + host.CaminhoDoDispositivo() + "\n"));
     }
     TfrmPrincipal janela(ini);
     janela.show();
@@ -87,19 +87,19 @@ private slots:
         QTest::mouseClick(mudanca.Botao, Qt::LeftButton);
         if (mudanca.Envia) {
           const std::string esperado = Quadro(PayloadEsperado(janela.edtPesoAtual->text()));
-          QCOMPARE(Hex(host.Ler(7, PrazoGeneroso)), Hex(esperado));
+          QCOMPARE(Hex(host.LerAte(7, std::chrono::milliseconds(PrazoGeneroso))), Hex(esperado));
         }
       }
       const std::string esperado = Quadro(PayloadEsperado(janela.edtPesoAtual->text()));
       QVERIFY(host.Escrever("\x05"));
-      const std::string resposta = host.Ler(7, PrazoGeneroso);
+      const std::string resposta = host.LerAte(7, std::chrono::milliseconds(PrazoGeneroso));
       if (resposta != esperado)
         QFAIL(qPrintable(QStringLiteral("cycle %1: got %2, wanted %3")
                              .arg(ciclo)
                              .arg(QString::fromStdString(Hex(resposta)),
                                   QString::fromStdString(Hex(esperado)))));
     }
-    QCOMPARE(host.Ler(1, 100), std::string()); // nothing extra came
+    QCOMPARE(host.LerAte(1, std::chrono::milliseconds(100)), std::string()); // nothing extra came
 
     const int descritoresFinais = DescritoresAbertos();
     const long crescimento = MemoriaResidenteKiB() - memoriaInicial;

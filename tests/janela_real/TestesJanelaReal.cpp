@@ -2,6 +2,7 @@
 // own, a real window on a virtual display, clicks at the controls' places,
 // and the bytes a host reads at the other end of the line.
 
+#include "Bytes.h"
 #include "ParVirtual.h"
 #include "Processo.h"
 #include "TelaVirtual.h"
@@ -18,10 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Balanca::Testes;
 using namespace TestesJanelaReal;
 using namespace std::chrono_literals;
-using Balanca::Testes::EsperarAte;
-using Balanca::Testes::TParVirtual;
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,25 +40,6 @@ constexpr TControle ckbMonitorarPorta{8, 217, 153, 43, 17, 17}; // the box, not 
 constexpr TControle btnPesoGerar{8, 301, 159, 37, 138, 25};
 constexpr TControle btnPesoEnviar{8, 301, 303, 37, 138, 25};
 constexpr TControle btnSimularSobrepeso{8, 386, 12, 26, 141, 25};
-
-std::string Quadro(const std::string& APayload) { return "\x02" + APayload + "\x03"; }
-
-std::string LerArquivo(const fs::path& AArquivo) {
-  std::ifstream entrada(AArquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
-
-std::string Hex(const std::string& ABytes) {
-  std::string texto;
-  char par[4];
-  for (unsigned char byte : ABytes) {
-    std::snprintf(par, sizeof par, "%02X ", byte);
-    texto += par;
-  }
-  return texto;
-}
 
 // The folder's name has a space and a letter outside ASCII, as users' do.
 fs::path CriarPastaTemporaria() {
@@ -79,10 +60,6 @@ protected:
     FArquivoIni = FPasta / "balanca-virtual.INI";
     FLinhaPortas = "COM1=" + FHost.CaminhoDoDispositivo();
     std::ofstream(FArquivoIni) << FComentario << "\n[PORTAS]\n" << FLinhaPortas << "\n";
-    // Our own descriptor on the tool's end keeps the line up while the tool
-    // closes and reopens it before each reply.
-    FEscravo = open(FHost.CaminhoDoDispositivo().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(FEscravo, 0);
     fs::create_directory(FPasta / "runtime");
     fs::permissions(FPasta / "runtime", fs::perms::owner_all);
     FTela = std::make_unique<TTelaVirtual>();
@@ -98,8 +75,6 @@ protected:
   void TearDown() override {
     FFerramenta.reset();
     FTela.reset();
-    if (FEscravo >= 0)
-      close(FEscravo);
     if (!FPasta.empty())
       fs::remove_all(FPasta);
   }
@@ -118,9 +93,7 @@ protected:
     return LerQuadro();
   }
 
-  bool LinhaConfigurada() const { return !(FHost.LinhaVistaPeloHost().c_lflag & ICANON); }
-
-  // The tool's exit status after ASinal; -1 when it did not exit by itself.
+    // The tool's exit status after ASinal; -1 when it did not exit by itself.
   int EncerrarCom(int ASinal) {
     FFerramenta->Sinalizar(ASinal);
     const std::optional<int> estado = FFerramenta->EsperarFim(20s);
@@ -128,8 +101,9 @@ protected:
   }
 
   const std::string FComentario = "; the user's own line";
-  TParVirtual FHost;
-  int FEscravo = -1;
+  // The device end is kept, so the line stays up while the tool closes and
+  // reopens its end before each reply.
+  TParBloqueante FHost{TLadoDoDispositivo::Mantido};
   fs::path FPasta, FExecutavel, FArquivoIni;
   std::string FLinhaPortas, FJanela;
   std::unique_ptr<TTelaVirtual> FTela;
@@ -144,16 +118,16 @@ TEST_F(TJanelaReal, TemOTamanhoFixoDaJanelaDoBalcao) {
 
 TEST_F(TJanelaReal, BotoesEMonitoracaoMandamOsQuadrosAoHost) {
   Clicar(btnPesoEnviar);
-  EXPECT_EQ(Hex(LerQuadro()), "02 30 31 30 30 30 03 ");
+  EXPECT_EQ(Hex(LerQuadro()), "02 30 31 30 30 30 03");
   // A byte sent to a closed port is lost: ask only once the tool holds it.
-  ASSERT_TRUE(EsperarAte([this] { return LinhaConfigurada(); }));
+  ASSERT_TRUE(EsperarAte([this] { return FHost.LinhaConfigurada(); }));
 
   Clicar(btnSimularSobrepeso);
-  EXPECT_EQ(Hex(LerQuadro()), "02 53 53 53 53 53 03 ");
+  EXPECT_EQ(Hex(LerQuadro()), "02 53 53 53 53 53 03");
 
   Clicar(ckbMonitorarPorta);
   const auto inicio = std::chrono::steady_clock::now();
-  EXPECT_EQ(Hex(Pedir()), "02 53 53 53 53 53 03 ");
+  EXPECT_EQ(Hex(Pedir()), "02 53 53 53 53 53 03");
   const auto demora =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
   EXPECT_LE(demora.count(), 1500) << "a request waits for one tick of 500 ms at most";
@@ -177,7 +151,7 @@ class TJanelaRealFechada : public TJanelaReal, public ::testing::WithParamInterf
 
 TEST_P(TJanelaRealFechada, SinalFechaAJanelaEGuardaAPorta) {
   ASSERT_EQ(EncerrarCom(GetParam()), 0);
-  const std::string conteudo = LerArquivo(FArquivoIni);
+  const std::string conteudo = LerBytes(FArquivoIni.string());
   EXPECT_NE(conteudo.find("PortaComunicacao=COM1\n"), std::string::npos) << conteudo;
   EXPECT_NE(conteudo.find("[PORTAS]\n" + FLinhaPortas + "\n"), std::string::npos) << conteudo;
   EXPECT_EQ(conteudo.rfind(FComentario + "\n", 0), 0u) << conteudo;

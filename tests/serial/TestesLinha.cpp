@@ -50,7 +50,7 @@ TEST(Linha, HostVeAsConfiguracoesPedidas) {
     SCOPED_TRACE(testing::Message()
                  << p.baud << " " << p.bits << p.paridade << p.stop
                  << (p.softflow ? " xon/xoff" : "") << (p.hardflow ? " rts/cts" : ""));
-    TParVirtual par;
+    TParBloqueante par;
     TBlockSerial serial;
     serial.SetRaiseExcept(true);
     serial.Connect(par.CaminhoDoDispositivo());
@@ -85,7 +85,7 @@ TEST(Linha, ValorQueAPortaNaoAceitaEhErroEMantemALinha) {
       {"unknown parity", {9600, 8, 'X', 0, false, false}},
       {"one and a half stop bits", {9600, 8, 'N', 1, false, false}},
   };
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial serial;
   AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
   // Settings unlike any default, so that a partly applied refusal shows.

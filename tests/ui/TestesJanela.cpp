@@ -27,16 +27,11 @@ namespace {
 constexpr int IntervaloSemTique = 600000;
 
 std::string LerArquivo(const QString& ACaminho) {
-  QFile arquivo(ACaminho);
-  if (!arquivo.open(QIODevice::ReadOnly))
-    return {};
-  return arquivo.readAll().toStdString();
+  return Balanca::Testes::LerBytes(ACaminho.toStdString());
 }
 
 void GravarArquivo(const QString& ACaminho, const std::string& AConteudo) {
-  QFile arquivo(ACaminho);
-  QVERIFY(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  arquivo.write(AConteudo.data(), qint64(AConteudo.size()));
+  QVERIFY(Balanca::Testes::GravarBytes(ACaminho.toStdString(), AConteudo));
 }
 
 // Whether another user of the device would be refused: the window holds it.
@@ -87,14 +82,14 @@ class TestesJanela : public QObject {
 private:
   QTemporaryDir FPasta;
   QString FIni;
-  std::unique_ptr<THost> FHost;
+  std::unique_ptr<TParComEventos> FHost;
   std::unique_ptr<TRespondedor> FRespondedor;
   std::unique_ptr<TfrmPrincipal> FJanela;
 
   QString Faltando() const { return FPasta.filePath(QStringLiteral("nao-existe")); }
 
   void CriarJanela(const std::string& AConfig = "") {
-    GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->Caminho() +
+    GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() +
                             "\nCOM2=" + Faltando().toStdString() + "\n");
     FJanela = std::make_unique<TfrmPrincipal>(FIni);
     FJanela->show();
@@ -121,14 +116,14 @@ private:
 
   void VerificarSemResposta() {
     // Several ticks pass; none of them may answer.
-    QCOMPARE(Hex(FHost->Ler(1, 400)), std::string());
+    QCOMPARE(Hex(FHost->LerAte(1, std::chrono::milliseconds(400))), std::string());
   }
 
 private slots:
   void init() {
     QVERIFY(FPasta.isValid());
     FIni = FPasta.filePath(QStringLiteral("balanca-virtual.INI"));
-    FHost = std::make_unique<THost>();
+    FHost = std::make_unique<TParComEventos>();
     FRespondedor = std::make_unique<TRespondedor>();
   }
 
@@ -240,7 +235,7 @@ private slots:
   void dicaMostraOndeAPortaLeva() {
     CriarJanela();
     QCOMPARE(FJanela->cbxPortaComunicacao->itemData(0, Qt::ToolTipRole).toString(),
-             QString::fromStdString(FHost->Caminho()));
+             QString::fromStdString(FHost->CaminhoDoDispositivo()));
     QCOMPARE(FJanela->cbxPortaComunicacao->itemData(2, Qt::ToolTipRole).toString(),
              QStringLiteral("/dev/ttyS2"));
   }
@@ -252,7 +247,7 @@ private slots:
     QCOMPARE(FJanela->edtPesoAtual->text(), QStringLiteral("1,000"));
     QVERIFY(!Timer()->isActive());
     QCOMPARE(Timer()->interval(), 500);
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
   }
 
   // Where the saved choice stands in the list, and what the close writes
@@ -302,8 +297,8 @@ private slots:
   void enviarPesoAbreEnviaEDeixaAberta() {
     CriarJanela();
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
-    QVERIFY(PortaOcupada(FHost->Caminho()));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QVERIFY(PortaOcupada(FHost->CaminhoDoDispositivo()));
     QVERIFY(!Timer()->isActive());
     QVERIFY(FRespondedor->Vistos.isEmpty());
   }
@@ -327,9 +322,9 @@ private slots:
     // The host reads each reply as it comes: the reopening before the next
     // reply purges the line, and on a virtual pair that reaches unread bytes.
     QTest::mouseClick(FJanela->findChild<QPushButton*>(botao), Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(quadro));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), Hex(quadro));
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(quadro));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), Hex(quadro));
     QCOMPARE(FJanela->edtPesoAtual->text(), codigo);
   }
 
@@ -341,8 +336,8 @@ private slots:
       QVERIFY2(padrao.match(FJanela->edtPesoAtual->text()).hasMatch(),
                qPrintable(FJanela->edtPesoAtual->text()));
     }
-    QCOMPARE(FHost->Ler(1, 200), std::string());
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    QCOMPARE(FHost->LerAte(1, std::chrono::milliseconds(200)), std::string());
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
   }
 
   void monitorRespondeSoAoEnqSozinho() {
@@ -350,7 +345,7 @@ private slots:
     Monitorar(50);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
 
     for (const std::string& outro :
          {std::string("\x05\x05"), std::string("\x06"), std::string("\x05\r")}) {
@@ -358,9 +353,9 @@ private slots:
       VerificarSemResposta();
     }
     QTest::mouseClick(FJanela->btnSimularPesoInstavel, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(Quadro("IIIII")));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), Hex(Quadro("IIIII")));
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(Quadro("IIIII")));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), Hex(Quadro("IIIII")));
     QVERIFY(Timer()->isActive());
     QVERIFY(FRespondedor->Vistos.isEmpty());
   }
@@ -371,7 +366,7 @@ private slots:
     QVERIFY(!FHost->LinhaConfigurada()); // checking the box opens nothing
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     QVERIFY(!Timer()->isActive());
     FHost->Escrever("\x05");
@@ -399,7 +394,7 @@ private slots:
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
   }
 
   void envioFalhoComMonitoracaoReligaOTimer() {
@@ -445,12 +440,12 @@ private slots:
     FJanela->cbxPortaComunicacao->setCurrentIndex(0);
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
     FHost->Descartar();
-    QVERIFY(PortaOcupada(FHost->Caminho()));
+    QVERIFY(PortaOcupada(FHost->CaminhoDoDispositivo()));
     FJanela->cbxPortaComunicacao->setCurrentIndex(4);
     FJanela->close();
     QCOMPARE(LerArquivo(FIni), "; ours\n[CONFIG]\nPortaComunicacao=COM5\n[PORTAS]\nCOM1=" +
-                                   FHost->Caminho() + "\nCOM2=" + Faltando().toStdString() + "\n");
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+                                   FHost->CaminhoDoDispositivo() + "\nCOM2=" + Faltando().toStdString() + "\n");
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
   }
 
   void fecharComGravacaoFalhaAindaLibera() {
@@ -464,7 +459,7 @@ private slots:
     FJanela->close();
     QCOMPARE(FRespondedor->Vistos.size(), 1);
     QVERIFY(FRespondedor->Vistos.first().Texto.contains(FIni));
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
     QVERIFY(!FJanela->isVisible());
     QDir(FIni).removeRecursively();
     QCOMPARE(LerArquivo(FIni + ".bak"), antes);
@@ -477,38 +472,38 @@ private slots:
     Monitorar(20);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     QVERIFY(!Timer()->isActive());
 
     FHost->Escrever("\x05");
     VerificarSemResposta();
-    QTRY_COMPARE_WITH_TIMEOUT(FHost->BytesNaoLidosPelaFerramenta(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(FHost->BytesNaoLidosPeloDispositivo(), 1, 10000);
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
     VerificarSemResposta();
-    QCOMPARE(FHost->BytesNaoLidosPelaFerramenta(), 0);
+    QCOMPARE(FHost->BytesNaoLidosPeloDispositivo(), 0);
     QVERIFY(FRespondedor->Vistos.isEmpty());
   }
 
   // Two live lines: once the user picks the other port, requests are heard
   // and answered there, and the first line hears nothing more.
   void trocaDePortaEntreDoisParesVivos() {
-    THost outro;
-    GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost->Caminho() + "\nCOM2=" + outro.Caminho() + "\n");
+    TParComEventos outro;
+    GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() + "\nCOM2=" + outro.CaminhoDoDispositivo() + "\n");
     FJanela = std::make_unique<TfrmPrincipal>(FIni);
     FJanela->show();
     Monitorar(20);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
 
     FJanela->cbxPortaComunicacao->setCurrentIndex(1);
     QTRY_VERIFY_WITH_TIMEOUT(outro.LinhaConfigurada(), 10000);
     outro.Escrever("\x05");
-    QCOMPARE(Hex(outro.Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(outro.LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
     QTest::mouseClick(FJanela->btnSimularPesoInstavel, Qt::LeftButton);
-    QCOMPARE(Hex(outro.Ler(7, 5000)), Hex(Quadro("IIIII")));
+    QCOMPARE(Hex(outro.LerAte(7, std::chrono::milliseconds(5000))), Hex(Quadro("IIIII")));
     FHost->Escrever("\x05");
     VerificarSemResposta();
     QVERIFY(FRespondedor->Vistos.isEmpty());

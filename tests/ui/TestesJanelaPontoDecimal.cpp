@@ -21,7 +21,7 @@ class TestesJanelaPontoDecimal : public QObject {
 
 private:
   QTemporaryDir FPasta;
-  std::unique_ptr<THost> FHost;
+  std::unique_ptr<TParComEventos> FHost;
   std::unique_ptr<TRespondedor> FRespondedor;
   std::unique_ptr<TfrmPrincipal> FJanela;
 
@@ -34,7 +34,7 @@ private:
   std::string Pedir() {
     if (!FHost->Escrever("\x05"))
       return "(the host could not write)";
-    return Hex(FHost->Ler(7, 10000));
+    return Hex(FHost->LerAte(7, std::chrono::milliseconds(10000)));
   }
 
 private slots:
@@ -45,12 +45,12 @@ private slots:
 
   void init() {
     QVERIFY(FPasta.isValid());
-    FHost = std::make_unique<THost>();
+    FHost = std::make_unique<TParComEventos>();
     FRespondedor = std::make_unique<TRespondedor>();
     const QString ini = FPasta.filePath(QStringLiteral("balanca-virtual.INI"));
     QFile arquivo(ini);
     QVERIFY(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    arquivo.write(QByteArray::fromStdString("[PORTAS]\nCOM1=" + FHost->Caminho() + "\n"));
+    arquivo.write(QByteArray::fromStdString("[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() + "\n"));
     arquivo.close();
     FJanela = std::make_unique<TfrmPrincipal>(ini);
     FJanela->show();
@@ -66,7 +66,7 @@ private slots:
   void leituraInicialVaiComoTexto() {
     QCOMPARE(FJanela->edtPesoAtual->text(), QStringLiteral("1,000"));
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 10000)), std::string("02 31 2C 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(10000))), std::string("02 31 2C 30 30 30 03"));
     QVERIFY(FRespondedor->Vistos.isEmpty());
   }
 
