@@ -2,6 +2,7 @@
 // plays the scale.
 
 #include "ParVirtual.h"
+#include "PastaDeTeste.h"
 #include "Processo.h"
 #include "Protocolo.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -125,9 +125,8 @@ TEST_F(ConsultaNoTerminal, UmPedidoSemRespostaBastaParaSairComUm) {
 }
 
 TEST(ConsultaSemBalanca, SaidaParaUsoEDispositivoInvalido) {
-  char modelo[] = "/tmp/consulta-XXXXXX";
-  ASSERT_NE(::mkdtemp(modelo), nullptr);
-  const std::string ausente = std::string(modelo) + "/ttyAusente";
+  const TPastaTemporaria pasta("consulta");
+  const std::string ausente = pasta.Caminho() + "/ttyAusente";
   struct Caso {
     std::vector<std::string> argumentos;
     int status;
@@ -158,5 +157,4 @@ TEST(ConsultaSemBalanca, SaidaParaUsoEDispositivoInvalido) {
       EXPECT_EQ(fim.Erros, "") << descricao;
     }
   }
-  std::filesystem::remove_all(modelo);
 }

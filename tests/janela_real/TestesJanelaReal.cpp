@@ -4,6 +4,7 @@
 
 #include "Bytes.h"
 #include "ParVirtual.h"
+#include "PastaDeTeste.h"
 #include "Processo.h"
 #include "TelaVirtual.h"
 
@@ -13,11 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Balanca::Testes;
 using namespace TestesJanelaReal;
@@ -41,20 +39,14 @@ constexpr TControle btnPesoGerar{8, 301, 159, 37, 138, 25};
 constexpr TControle btnPesoEnviar{8, 301, 303, 37, 138, 25};
 constexpr TControle btnSimularSobrepeso{8, 386, 12, 26, 141, 25};
 
-// The folder's name has a space and a letter outside ASCII, as users' do.
-fs::path CriarPastaTemporaria() {
-  std::string modelo = (fs::temp_directory_path() / "janela real ç-XXXXXX").string();
-  if (!mkdtemp(modelo.data()))
-    throw std::runtime_error("mkdtemp failed");
-  return modelo;
-}
-
 class TJanelaReal : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!ProgramaExiste("Xvfb") || !ProgramaExiste("xdotool"))
       GTEST_SKIP() << "Xvfb or xdotool is missing (the set-up in scripts/dependencias.sh installs them)";
-    FPasta = CriarPastaTemporaria();
+    // The folder's name has a space and a letter outside ASCII, as users' do.
+    FPastaPropria = std::make_unique<TPastaTemporaria>("janela real ç");
+    FPasta = FPastaPropria->Caminho();
     FExecutavel = FPasta / "balanca-virtual";
     fs::copy_file(BALANCA_VIRTUAL_EXECUTAVEL, FExecutavel);
     FArquivoIni = FPasta / "balanca-virtual.INI";
@@ -75,8 +67,7 @@ protected:
   void TearDown() override {
     FFerramenta.reset();
     FTela.reset();
-    if (!FPasta.empty())
-      fs::remove_all(FPasta);
+    FPastaPropria.reset();
   }
 
   void Clicar(const TControle& AControle) const {
@@ -104,6 +95,7 @@ protected:
   // The device end is kept, so the line stays up while the tool closes and
   // reopens its end before each reply.
   TParBloqueante FHost{TLadoDoDispositivo::Mantido};
+  std::unique_ptr<TPastaTemporaria> FPastaPropria;
   fs::path FPasta, FExecutavel, FArquivoIni;
   std::string FLinhaPortas, FJanela;
   std::unique_ptr<TTelaVirtual> FTela;
