@@ -36,6 +36,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const std::string QuadroUmQuilo = "02 30 31 30 30 30 03"; // the initial reading, "1,000"
 constexpr int PrazoGeneroso = 10000;
 constexpr int LimiteDaEnxurrada = 120000;
@@ -243,7 +245,7 @@ private slots:
     EsperarDialogos(1);
     QCOMPARE(FRespondedor->Vistos.first().Texto,
              ErroSerial(EBUSY, FHost->CaminhoDoDispositivo()));
-    QCOMPARE(FHost->LerAte(1, std::chrono::milliseconds(300)), std::string()); // nothing of ours reached the host
+    QCOMPARE(FHost->LerAte(1, 300ms), std::string()); // nothing of ours reached the host
 
     Monitorar(*FJanela, 20);
     EsperarDialogos(2);
@@ -269,7 +271,7 @@ private slots:
     Monitorar(*segunda, 20);
     EsperarDialogos(2);
     QVERIFY(!Timer(*segunda)->isActive());
-    QCOMPARE(FHost->LerAte(1, std::chrono::milliseconds(300)), std::string());
+    QCOMPARE(FHost->LerAte(1, 300ms), std::string());
 
     Monitorar(*FJanela, 20);
     QCOMPARE(Pedir(*FHost), QuadroUmQuilo);
@@ -391,7 +393,7 @@ private slots:
     // The host reads again: the frame that could not go out was dropped, not
     // delivered late as a stray reply, and the next request is answered.
     FHost->SegurarSaida(false);
-    QCOMPARE(Hex(FHost->LerAte(1, std::chrono::milliseconds(300))), std::string());
+    QCOMPARE(Hex(FHost->LerAte(1, 300ms)), std::string());
     EsperarPortaAberta(*FHost);
     QCOMPARE(Pedir(*FHost), QuadroUmQuilo);
     QCOMPARE(FRespondedor->Vistos.size(), 1);

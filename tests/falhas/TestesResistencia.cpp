@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int Ciclos = 2000;
 constexpr int CiclosDeAquecimento = 100;
 constexpr int CiclosPorLeitura = 100;
@@ -99,7 +101,7 @@ private slots:
                              .arg(QString::fromStdString(Hex(resposta)),
                                   QString::fromStdString(Hex(esperado)))));
     }
-    QCOMPARE(host.LerAte(1, std::chrono::milliseconds(100)), std::string()); // nothing extra came
+    QCOMPARE(host.LerAte(1, 100ms), std::string()); // nothing extra came
 
     const int descritoresFinais = DescritoresAbertos();
     const long crescimento = MemoriaResidenteKiB() - memoriaInicial;

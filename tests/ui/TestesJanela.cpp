@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // Long enough that no tick interferes with a test that does not want one.
 constexpr int IntervaloSemTique = 600000;
 
@@ -116,7 +118,7 @@ private:
 
   void VerificarSemResposta() {
     // Several ticks pass; none of them may answer.
-    QCOMPARE(Hex(FHost->LerAte(1, std::chrono::milliseconds(400))), std::string());
+    QCOMPARE(Hex(FHost->LerAte(1, 400ms)), std::string());
   }
 
 private slots:
@@ -297,7 +299,7 @@ private slots:
   void enviarPesoAbreEnviaEDeixaAberta() {
     CriarJanela();
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
     QVERIFY(PortaOcupada(FHost->CaminhoDoDispositivo()));
     QVERIFY(!Timer()->isActive());
     QVERIFY(FRespondedor->Vistos.isEmpty());
@@ -322,9 +324,9 @@ private slots:
     // The host reads each reply as it comes: the reopening before the next
     // reply purges the line, and on a virtual pair that reaches unread bytes.
     QTest::mouseClick(FJanela->findChild<QPushButton*>(botao), Qt::LeftButton);
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), Hex(quadro));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), Hex(quadro));
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), Hex(quadro));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), Hex(quadro));
     QCOMPARE(FJanela->edtPesoAtual->text(), codigo);
   }
 
@@ -336,7 +338,7 @@ private slots:
       QVERIFY2(padrao.match(FJanela->edtPesoAtual->text()).hasMatch(),
                qPrintable(FJanela->edtPesoAtual->text()));
     }
-    QCOMPARE(FHost->LerAte(1, std::chrono::milliseconds(200)), std::string());
+    QCOMPARE(FHost->LerAte(1, 200ms), std::string());
     QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
   }
 
@@ -345,7 +347,7 @@ private slots:
     Monitorar(50);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
 
     for (const std::string& outro :
          {std::string("\x05\x05"), std::string("\x06"), std::string("\x05\r")}) {
@@ -353,9 +355,9 @@ private slots:
       VerificarSemResposta();
     }
     QTest::mouseClick(FJanela->btnSimularPesoInstavel, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), Hex(Quadro("IIIII")));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), Hex(Quadro("IIIII")));
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), Hex(Quadro("IIIII")));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), Hex(Quadro("IIIII")));
     QVERIFY(Timer()->isActive());
     QVERIFY(FRespondedor->Vistos.isEmpty());
   }
@@ -366,7 +368,7 @@ private slots:
     QVERIFY(!FHost->LinhaConfigurada()); // checking the box opens nothing
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     QVERIFY(!Timer()->isActive());
     FHost->Escrever("\x05");
@@ -394,7 +396,7 @@ private slots:
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
   }
 
   void envioFalhoComMonitoracaoReligaOTimer() {
@@ -472,7 +474,7 @@ private slots:
     Monitorar(20);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     QVERIFY(!Timer()->isActive());
 
@@ -480,7 +482,7 @@ private slots:
     VerificarSemResposta();
     QTRY_COMPARE_WITH_TIMEOUT(FHost->BytesNaoLidosPeloDispositivo(), 1, 10000);
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
     VerificarSemResposta();
     QCOMPARE(FHost->BytesNaoLidosPeloDispositivo(), 0);
     QVERIFY(FRespondedor->Vistos.isEmpty());
@@ -496,14 +498,14 @@ private slots:
     Monitorar(20);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
 
     FJanela->cbxPortaComunicacao->setCurrentIndex(1);
     QTRY_VERIFY_WITH_TIMEOUT(outro.LinhaConfigurada(), 10000);
     outro.Escrever("\x05");
-    QCOMPARE(Hex(outro.LerAte(7, std::chrono::milliseconds(5000))), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(outro.LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
     QTest::mouseClick(FJanela->btnSimularPesoInstavel, Qt::LeftButton);
-    QCOMPARE(Hex(outro.LerAte(7, std::chrono::milliseconds(5000))), Hex(Quadro("IIIII")));
+    QCOMPARE(Hex(outro.LerAte(7, 5000ms)), Hex(Quadro("IIIII")));
     FHost->Escrever("\x05");
     VerificarSemResposta();
     QVERIFY(FRespondedor->Vistos.isEmpty());

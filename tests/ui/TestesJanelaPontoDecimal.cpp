@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
+
 class TestesJanelaPontoDecimal : public QObject {
   Q_OBJECT
 
@@ -34,7 +36,7 @@ private:
   std::string Pedir() {
     if (!FHost->Escrever("\x05"))
       return "(the host could not write)";
-    return Hex(FHost->LerAte(7, std::chrono::milliseconds(10000)));
+    return Hex(FHost->LerAte(7, 10000ms));
   }
 
 private slots:
@@ -66,7 +68,7 @@ private slots:
   void leituraInicialVaiComoTexto() {
     QCOMPARE(FJanela->edtPesoAtual->text(), QStringLiteral("1,000"));
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(10000))), std::string("02 31 2C 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 10000ms)), std::string("02 31 2C 30 30 30 03"));
     QVERIFY(FRespondedor->Vistos.isEmpty());
   }
 
