@@ -124,6 +124,18 @@ TEST_F(ConsultaNoTerminal, UmPedidoSemRespostaBastaParaSairComUm) {
                                     "2: 02 53 53 53 53 53 03 | sobrepeso | T ms\n");
 }
 
+TEST_F(ConsultaNoTerminal, BalancaQueSomeEncerraAEsperaNaHora) {
+  // A deadline far beyond the child's limit: only the hang-up can end it.
+  const auto consulta = Consultar({"--timeout", "600000"});
+  AguardarPedido();
+  FBalanca.FecharHost();
+  const TResultado fim = Fim(*consulta);
+  EXPECT_EQ(fim.Status, 1) << fim.Erros;
+  EXPECT_NE(fim.Erros.find("a outra ponta de " + FBalanca.CaminhoDoDispositivo() + " fechou"),
+            std::string::npos)
+      << fim.Erros;
+}
+
 TEST(ConsultaSemBalanca, SaidaParaUsoEDispositivoInvalido) {
   const TPastaTemporaria pasta("consulta");
   const std::string ausente = pasta.Caminho() + "/ttyAusente";
