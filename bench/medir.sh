@@ -24,9 +24,16 @@ preparar_pasta() {
 
 agora_ns() { date +%s%N; }
 
-# Polls every 20 ms, finer than xdotool's own --sync.
+# Polls every 20 ms, finer than xdotool's own --sync. A tool that never
+# shows its window ends the run instead of keeping it waiting for ever.
+readonly LIMITE_JANELA_S=60
 medir_janela_ms() {
+  local prazo=$((SECONDS + LIMITE_JANELA_S))
   until xdotool_na_tela search --onlyvisible --name "$LEGENDA_JANELA" >/dev/null 2>&1; do
+    if ((SECONDS >= prazo)); then
+      echo "A janela não apareceu em $LIMITE_JANELA_S s." >&2
+      return 1
+    fi
     sleep 0.02
   done
   echo $((($(agora_ns) - INICIO_FERRAMENTA) / 1000000))

@@ -27,26 +27,17 @@ bool ConfigurarLinha(int ADescritor) {
   return ::tcsetattr(ADescritor, TCSANOW, &linha) == 0;
 }
 
-int MilissegundosAte(TRelogio::time_point APrazo) {
-  const auto falta = APrazo - TRelogio::now();
-  if (falta <= TRelogio::duration::zero())
-    return 0;
-  // Rounded up, so poll never wakes a hair before the deadline and spins.
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(falta).count();
-  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
-}
-
 } // namespace
 
 TPortaDoHost::TPortaDoHost(const std::string& ACaminho) : FCaminho(ACaminho) {
   FDescritor = ::open(ACaminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (FDescritor < 0)
-    Falhar("abrir " + FCaminho, errno);
+    LancarNaoFoiPossivel("abrir " + FCaminho, errno);
   if (!ConfigurarLinha(FDescritor)) {
     const int erro = errno;
     ::close(FDescritor);
     FDescritor = -1;
-    Falhar("configurar " + FCaminho + " como porta serial", erro);
+    LancarNaoFoiPossivel("configurar " + FCaminho + " como porta serial", erro);
   }
 }
 
@@ -55,46 +46,38 @@ TPortaDoHost::~TPortaDoHost() {
     ::close(FDescritor);
 }
 
-void TPortaDoHost::Falhar(const std::string& AAcao, int AErro) const {
+void TPortaDoHost::LancarNaoFoiPossivel(const std::string& AAcao, int AErro) const {
   throw EPortaDoHost("não foi possível " + AAcao + ": " + std::strerror(AErro));
+}
+
+void TPortaDoHost::LancarOutraPontaFechou() const {
+  throw EPortaDoHost("a outra ponta de " + FCaminho + " fechou");
 }
 
 void TPortaDoHost::DescartarEntrada() {
   if (::tcflush(FDescritor, TCIFLUSH) != 0)
-    Falhar("descartar a entrada de " + FCaminho, errno);
+    LancarNaoFoiPossivel("descartar a entrada de " + FCaminho, errno);
 }
 
 bool TPortaDoHost::Aguardar(short AEventos, TRelogio::time_point APrazo) {
-  for (;;) {
-    pollfd espera{FDescritor, AEventos, 0};
-    const int prontos = ::poll(&espera, 1, MilissegundosAte(APrazo));
-    if (prontos < 0 && errno == EINTR)
-      continue;
-    if (prontos < 0)
-      Falhar("aguardar " + FCaminho, errno);
-    if (prontos > 0) {
-      // The other end went away: reading or writing would only say EIO.
-      if ((espera.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(espera.revents & POLLIN))
-        throw EPortaDoHost("a outra ponta de " + FCaminho + " fechou");
-      return true;
-    }
-    if (TRelogio::now() >= APrazo)
-      return false;
-  }
+  const int erro = EsperarPor(FDescritor, AEventos, APrazo);
+  if (erro == ETIMEDOUT)
+    return false;
+  if (erro == EIO)
+    LancarOutraPontaFechou();
+  if (erro != 0)
+    LancarNaoFoiPossivel("aguardar " + FCaminho, erro);
+  return true;
 }
 
 void TPortaDoHost::Enviar(std::string_view ADados, TRelogio::time_point APrazo) {
-  while (!ADados.empty()) {
-    const ssize_t escritos = ::write(FDescritor, ADados.data(), ADados.size());
-    if (escritos > 0) {
-      ADados.remove_prefix(static_cast<std::size_t>(escritos));
-      continue;
-    }
-    if (escritos < 0 && errno != EAGAIN && errno != EINTR)
-      Falhar("escrever em " + FCaminho, errno);
-    if (!Aguardar(POLLOUT, APrazo))
-      throw EPortaDoHost("prazo esgotado ao escrever em " + FCaminho);
-  }
+  const int erro = EscreverTudo(FDescritor, ADados, APrazo);
+  if (erro == ETIMEDOUT)
+    throw EPortaDoHost("prazo esgotado ao escrever em " + FCaminho);
+  if (erro == EIO)
+    LancarOutraPontaFechou();
+  if (erro != 0)
+    LancarNaoFoiPossivel("escrever em " + FCaminho, erro);
 }
 
 std::string TPortaDoHost::Receber(TRelogio::time_point APrazo) {
@@ -104,9 +87,9 @@ std::string TPortaDoHost::Receber(TRelogio::time_point APrazo) {
     if (lidos > 0)
       return std::string(pedaco, static_cast<std::size_t>(lidos));
     if (lidos == 0)
-      throw EPortaDoHost("a outra ponta de " + FCaminho + " fechou");
+      LancarOutraPontaFechou();
     if (errno != EAGAIN && errno != EINTR)
-      Falhar("ler de " + FCaminho, errno);
+      LancarNaoFoiPossivel("ler de " + FCaminho, errno);
   }
   return {};
 }

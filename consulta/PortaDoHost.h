@@ -1,15 +1,16 @@
 #pragma once
 // The serial device as the host sees it: opened raw at 9600 8N1, written and
-// read with deadlines. The only file that speaks termios.
+// read with deadlines. The only file of the probe that speaks termios; its
+// waiting is the scale's own (Espera.h), so a deadline and a vanished peer
+// mean the same on both sides of the wire.
 
-#include <chrono>
+#include "Espera.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace Balanca::Consulta {
-
-using TRelogio = std::chrono::steady_clock;
 
 // A failure of the device; the message names the device, what was being done
 // and the system's reason.
@@ -40,9 +41,12 @@ public:
   std::string Receber(TRelogio::time_point APrazo);
 
 private:
-  // "não foi possível <AAcao>: <the system's reason for AErro>"
-  [[noreturn]] void Falhar(const std::string& AAcao, int AErro) const;
+  // Throws "não foi possível <AAcao>: <the system's reason for AErro>".
+  [[noreturn]] void LancarNaoFoiPossivel(const std::string& AAcao, int AErro) const;
+  // Throws "a outra ponta de <device> fechou": the peer has gone.
+  [[noreturn]] void LancarOutraPontaFechou() const;
   // Waits for AEventos on the device until APrazo; false when time ran out.
+  // Throws when the other end has gone or the wait itself failed.
   bool Aguardar(short AEventos, TRelogio::time_point APrazo);
 
   std::string FCaminho;

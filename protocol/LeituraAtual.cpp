@@ -20,12 +20,12 @@ std::string AgruparMilhares(std::string_view ADigitos, std::string_view ASeparad
 
 } // namespace
 
-std::string FormatarPeso(double AQuilos, const TFormatoNumero& AFormato) {
+std::string PesoParaExibicao(double AQuilos, const TFormatoNumero& AFormato) {
   char texto[512];
   const auto [fim, erro] =
       std::to_chars(texto, texto + sizeof texto, AQuilos, std::chars_format::fixed, 3);
   if (erro != std::errc())
-    throw std::range_error("FormatarPeso: peso fora do alcance");
+    throw std::range_error("PesoParaExibicao: peso fora do alcance");
   std::string_view numero(texto, static_cast<std::size_t>(fim - texto));
 
   std::string resultado;
@@ -52,7 +52,7 @@ std::string GerarPeso(const TFormatoNumero& AFormato) {
   do {
     pesoGerado = sorteio(gerador) * 10.0;
   } while (pesoGerado <= 0.0 || pesoGerado >= 10.0);
-  return FormatarPeso(pesoGerado, AFormato);
+  return PesoParaExibicao(pesoGerado, AFormato);
 }
 
 } // namespace Balanca

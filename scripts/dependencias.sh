@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tool and the tests need, only
-# when one of them is missing. Sourced by test.sh and run.sh.
-set -euo pipefail
+# when one of them is missing. Sourced by test.sh, run.sh and the bench,
+# which set their own shell options: a sourced file leaves them alone.
 
 PACOTES=(
   build-essential cmake pkg-config

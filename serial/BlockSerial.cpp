@@ -1,6 +1,7 @@
 #include "BlockSerial.h"
 
 #include "ErroSerial.h"
+#include "Espera.h"
 #include "LinhaSerial.h"
 
 #include <algorithm>
@@ -22,43 +23,7 @@ namespace Balanca {
 
 namespace {
 
-using TRelogio = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-TRelogio::time_point PrazoDe(int AMilissegundos) {
-  return TRelogio::now() + milliseconds(std::max(AMilissegundos, 0));
-}
-
-// Rounded up, so that a wait never ends before its deadline.
-int MilissegundosAte(TRelogio::time_point APrazo) {
-  const auto resta = APrazo - TRelogio::now();
-  if (resta <= TRelogio::duration::zero())
-    return 0;
-  return static_cast<int>(
-      std::min<long long>(std::chrono::ceil<milliseconds>(resta).count(), INT_MAX));
-}
-
-// 0 once AEventos is ready; ETIMEDOUT when APrazo comes first; EIO when the
-// other end has gone (a pty whose host closed, an adapter pulled out), so that
-// a vanished host never looks like a quiet one.
-int EsperarPor(int AHandle, short AEventos, TRelogio::time_point APrazo) {
-  for (;;) {
-    pollfd alvo{AHandle, AEventos, 0};
-    if (poll(&alvo, 1, MilissegundosAte(APrazo)) < 0) {
-      if (errno == EINTR)
-        continue;
-      return errno;
-    }
-    if (alvo.revents & POLLNVAL)
-      return EBADF;
-    if (alvo.revents & (POLLHUP | POLLERR))
-      return EIO;
-    if (alvo.revents & AEventos)
-      return 0;
-    if (TRelogio::now() >= APrazo)
-      return ETIMEDOUT;
-  }
-}
 
 // A pseudo-terminal has no modem lines and refuses their ioctls; the port
 // works without them, so that refusal is no failure.
@@ -268,17 +233,7 @@ void TBlockSerial::SendString(const std::string& AData) {
   if (!ExigirAberto())
     return;
   const auto prazo = PrazoDe(FDeadlockTimeout);
-  std::size_t enviados = 0;
-  int erro = 0;
-  while (erro == 0 && enviados < AData.size()) {
-    const ssize_t escritos = write(FHandle, AData.data() + enviados, AData.size() - enviados);
-    if (escritos > 0)
-      enviados += static_cast<std::size_t>(escritos);
-    else if (escritos == 0 || errno == EAGAIN)
-      erro = EsperarPor(FHandle, POLLOUT, prazo);
-    else if (errno != EINTR)
-      erro = errno;
-  }
+  int erro = EscreverTudo(FHandle, AData, prazo);
   if (erro == 0)
     erro = EsperarSaidaEsvaziar(FHandle, prazo);
   if (erro == ETIMEDOUT)

@@ -75,6 +75,8 @@ void TfrmPrincipal::LigarEventos() {
   ligar(btnSimularPesoNegativo, &TfrmPrincipal::btnSimularPesoNegativoClick);
   connect(ckbMonitorarPorta, &QCheckBox::clicked, this,
           [this] { Executar([this] { ckbMonitorarPortaClick(); }); });
+  connect(cbxPortaComunicacao, &QComboBox::currentIndexChanged, this,
+          [this] { Executar([this] { cbxPortaComunicacaoChange(); }); });
   cbxPortaComunicacao->installEventFilter(this);
 }
 
@@ -135,6 +137,13 @@ void TfrmPrincipal::Simular(std::string_view ACodigo) {
   // Sent first: when the send fails, the reading keeps its old value.
   EnviarResposta(ACodigo);
   DefinirLeitura(ACodigo);
+}
+
+void TfrmPrincipal::cbxPortaComunicacaoChange() {
+  // The port held so far is no longer the chosen one: let it go, so that the
+  // next tick or send opens the new choice instead of the old line.
+  if (FDevice)
+    FDevice->CloseSocket();
 }
 
 // --- Request monitor -------------------------------------------------------

@@ -63,6 +63,7 @@ private:
   void btnSimularPesoInstavelClick();
   void btnSimularPesoNegativoClick();
   void ckbMonitorarPortaClick();
+  void cbxPortaComunicacaoChange();
   void LerSerial();
 
   void AtivarComunicacao();

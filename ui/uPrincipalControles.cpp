@@ -53,6 +53,10 @@ void TfrmPrincipal::CriarControles() {
   setFixedSize(801, 477);
   QPalette paleta = palette();
   paleta.setColor(QPalette::Window, paleta.color(QPalette::Button));
+  // The disabled weight box shows the current reading, which is read from a
+  // distance: disabled text gets the darker grey desktop themes give it
+  // (about 4.5:1 on the box's light grey) instead of a faint one.
+  paleta.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6D, 0x6D, 0x6D));
   setPalette(paleta);
   setAutoFillBackground(true);
 

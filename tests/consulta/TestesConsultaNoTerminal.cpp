@@ -1,9 +1,10 @@
 // The real balanca-consulta against a pseudo-terminal on which the test
 // plays the scale.
 
-#include "ProcessoFilho.h"
+#include "ParVirtual.h"
+#include "PastaDeTeste.h"
+#include "Processo.h"
 #include "Protocolo.h"
-#include "TerminalFalso.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <sstream>
 
 using namespace std::chrono_literals;
+using namespace Balanca::Testes;
 
 namespace {
 
@@ -23,24 +25,31 @@ const std::string Stx(1, Balanca::STX);
 const std::string Etx(1, Balanca::ETX);
 constexpr auto LimiteDoPedido = 10s;
 
+// The test plays the scale on the host's end of the pair; the device end,
+// kept raw, is what the program opens, and stays up between two runs.
 class ConsultaNoTerminal : public testing::Test {
 protected:
-  TTerminalFalso FBalanca;
+  TParBloqueante FBalanca{TLadoDoDispositivo::MantidoCru};
 
-  TProcessoFilho Consultar(std::vector<std::string> AOpcoes) {
-    AOpcoes.insert(AOpcoes.begin(), FBalanca.CaminhoDoEscravo());
-    return TProcessoFilho(Executavel, AOpcoes);
+  std::unique_ptr<TProcesso> Consultar(const std::vector<std::string>& AOpcoes) {
+    std::vector<std::string> comando{Executavel, FBalanca.CaminhoDoDispositivo()};
+    comando.insert(comando.end(), AOpcoes.begin(), AOpcoes.end());
+    return std::make_unique<TProcesso>(comando, std::vector<std::string>{}, true);
   }
 
   // Waits for the program's request; the byte must be the ENQ and nothing else.
   void AguardarPedido() {
-    const auto byte = FBalanca.LerByte(LimiteDoPedido);
-    ASSERT_TRUE(byte.has_value()) << "no request arrived";
-    ASSERT_EQ(*byte, '\x05');
+    const std::string byte = FBalanca.LerAte(1, LimiteDoPedido);
+    ASSERT_FALSE(byte.empty()) << "no request arrived";
+    ASSERT_EQ(byte, "\x05");
   }
 
-  void NadaMaisFoiPedido() { EXPECT_FALSE(FBalanca.LerByte(0ms).has_value()); }
+  void NadaMaisFoiPedido() { EXPECT_EQ(FBalanca.LerOQueHa(), ""); }
 };
+
+TResultado Fim(TProcesso& AConsulta) {
+  return AConsulta.Aguardar(30s);
+}
 
 // The time varies from run to run; everything else on a line is fixed, so
 // "| 12 ms" at a line's end becomes "| T ms".
@@ -61,10 +70,10 @@ std::string TrocarTempo(const std::string& ASaida) {
 } // namespace
 
 TEST_F(ConsultaNoTerminal, MostraOPesoRespondido) {
-  TProcessoFilho consulta = Consultar({});
+  const auto consulta = Consultar({});
   AguardarPedido();
-  FBalanca.Escrever(Stx + "01000" + Etx);
-  const TSaidaDoProcesso fim = consulta.Aguardar();
+  ASSERT_TRUE(FBalanca.Escrever(Stx + "01000" + Etx));
+  const TResultado fim = Fim(*consulta);
   EXPECT_EQ(fim.Status, 0) << fim.Erros;
   EXPECT_EQ(TrocarTempo(fim.Saida), "1: 02 30 31 30 30 30 03 | peso 1,000 kg | T ms\n");
   EXPECT_EQ(fim.Erros, "");
@@ -72,32 +81,32 @@ TEST_F(ConsultaNoTerminal, MostraOPesoRespondido) {
 }
 
 TEST_F(ConsultaNoTerminal, SemRespostaNoPrazoSaiComUm) {
-  TProcessoFilho consulta = Consultar({"--timeout", "300"});
+  const auto consulta = Consultar({"--timeout", "300"});
   AguardarPedido();
-  const TSaidaDoProcesso fim = consulta.Aguardar();
+  const TResultado fim = Fim(*consulta);
   EXPECT_EQ(fim.Status, 1) << fim.Erros;
   EXPECT_EQ(fim.Saida, "1: sem resposta em 300 ms | nada recebido\n");
   NadaMaisFoiPedido();
 }
 
 TEST_F(ConsultaNoTerminal, QuadroIncompletoMostraOQueChegou) {
-  TProcessoFilho consulta = Consultar({});
+  const auto consulta = Consultar({});
   AguardarPedido();
-  FBalanca.Escrever(Stx + "01");
-  const TSaidaDoProcesso fim = consulta.Aguardar();
+  ASSERT_TRUE(FBalanca.Escrever(Stx + "01"));
+  const TResultado fim = Fim(*consulta);
   EXPECT_EQ(fim.Status, 1) << fim.Erros;
   EXPECT_EQ(fim.Saida, "1: sem resposta em 2000 ms | recebido: 02 30 31\n");
 }
 
 TEST_F(ConsultaNoTerminal, RespostaAntigaNaFilaNaoContaComoResposta) {
   // Left from an earlier exchange before the program even started.
-  FBalanca.Escrever(Stx + "99999" + Etx);
-  TProcessoFilho consulta = Consultar({"--count", "2", "--interval", "0"});
+  ASSERT_TRUE(FBalanca.Escrever(Stx + "99999" + Etx));
+  const auto consulta = Consultar({"--count", "2", "--interval", "0"});
   AguardarPedido();
-  FBalanca.Escrever(Stx + "IIIII" + Etx);
+  ASSERT_TRUE(FBalanca.Escrever(Stx + "IIIII" + Etx));
   AguardarPedido();
-  FBalanca.Escrever(Stx + "01000" + Etx);
-  const TSaidaDoProcesso fim = consulta.Aguardar();
+  ASSERT_TRUE(FBalanca.Escrever(Stx + "01000" + Etx));
+  const TResultado fim = Fim(*consulta);
   EXPECT_EQ(fim.Status, 0) << fim.Erros;
   EXPECT_EQ(TrocarTempo(fim.Saida), "1: 02 49 49 49 49 49 03 | peso instável | T ms\n"
                                     "2: 02 30 31 30 30 30 03 | peso 1,000 kg | T ms\n");
@@ -105,20 +114,31 @@ TEST_F(ConsultaNoTerminal, RespostaAntigaNaFilaNaoContaComoResposta) {
 }
 
 TEST_F(ConsultaNoTerminal, UmPedidoSemRespostaBastaParaSairComUm) {
-  TProcessoFilho consulta = Consultar({"--count", "2", "--interval", "0", "--timeout", "1000"});
+  const auto consulta = Consultar({"--count", "2", "--interval", "0", "--timeout", "1000"});
   AguardarPedido();
   AguardarPedido(); // the first one timed out unanswered
-  FBalanca.Escrever(Stx + "SSSSS" + Etx);
-  const TSaidaDoProcesso fim = consulta.Aguardar();
+  ASSERT_TRUE(FBalanca.Escrever(Stx + "SSSSS" + Etx));
+  const TResultado fim = Fim(*consulta);
   EXPECT_EQ(fim.Status, 1) << fim.Erros;
   EXPECT_EQ(TrocarTempo(fim.Saida), "1: sem resposta em 1000 ms | nada recebido\n"
                                     "2: 02 53 53 53 53 53 03 | sobrepeso | T ms\n");
 }
 
+TEST_F(ConsultaNoTerminal, BalancaQueSomeEncerraAEsperaNaHora) {
+  // A deadline far beyond the child's limit: only the hang-up can end it.
+  const auto consulta = Consultar({"--timeout", "600000"});
+  AguardarPedido();
+  FBalanca.FecharHost();
+  const TResultado fim = Fim(*consulta);
+  EXPECT_EQ(fim.Status, 1) << fim.Erros;
+  EXPECT_NE(fim.Erros.find("a outra ponta de " + FBalanca.CaminhoDoDispositivo() + " fechou"),
+            std::string::npos)
+      << fim.Erros;
+}
+
 TEST(ConsultaSemBalanca, SaidaParaUsoEDispositivoInvalido) {
-  char modelo[] = "/tmp/consulta-XXXXXX";
-  ASSERT_NE(::mkdtemp(modelo), nullptr);
-  const std::string ausente = std::string(modelo) + "/ttyAusente";
+  const TPastaTemporaria pasta("consulta");
+  const std::string ausente = pasta.Caminho() + "/ttyAusente";
   struct Caso {
     std::vector<std::string> argumentos;
     int status;
@@ -134,7 +154,9 @@ TEST(ConsultaSemBalanca, SaidaParaUsoEDispositivoInvalido) {
   };
   for (const auto& caso : casos) {
     const auto descricao = testing::PrintToString(caso.argumentos);
-    const TSaidaDoProcesso fim = TProcessoFilho(Executavel, caso.argumentos).Aguardar();
+    std::vector<std::string> comando{Executavel};
+    comando.insert(comando.end(), caso.argumentos.begin(), caso.argumentos.end());
+    const TResultado fim = Executar(comando);
     EXPECT_EQ(fim.Status, caso.status) << descricao;
     for (const auto& trecho : caso.trechosNaSaida)
       EXPECT_NE(fim.Saida.find(trecho), std::string::npos) << descricao << ": " << fim.Saida;
@@ -147,5 +169,4 @@ TEST(ConsultaSemBalanca, SaidaParaUsoEDispositivoInvalido) {
       EXPECT_EQ(fim.Erros, "") << descricao;
     }
   }
-  std::filesystem::remove_all(modelo);
 }

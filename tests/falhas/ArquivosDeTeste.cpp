@@ -1,20 +1,17 @@
 #include "ArquivosDeTeste.h"
 
+#include "Bytes.h"
+
 #include <QFile>
 
 #include <random>
 
 std::string LerBytes(const QString& ACaminho) {
-  QFile arquivo(ACaminho);
-  if (!arquivo.open(QIODevice::ReadOnly))
-    return {};
-  return arquivo.readAll().toStdString();
+  return Balanca::Testes::LerBytes(QFile::encodeName(ACaminho).toStdString());
 }
 
 bool GravarBytes(const QString& ACaminho, const std::string& ABytes) {
-  QFile arquivo(ACaminho);
-  return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-         arquivo.write(ABytes.data(), qint64(ABytes.size())) == qint64(ABytes.size());
+  return Balanca::Testes::GravarBytes(QFile::encodeName(ACaminho).toStdString(), ABytes);
 }
 
 std::string BytesAleatorios(std::size_t ATamanho, unsigned ASemente, char AExcluido) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+// The files of Bytes.h, named as Qt names them.
 std::string LerBytes(const QString& ACaminho);
 // Writes ABytes as the whole file; false when it could not.
 bool GravarBytes(const QString& ACaminho, const std::string& ABytes);

@@ -9,6 +9,7 @@
 #include "Medidas.h"
 
 #include "BlockSerial.h"
+#include "Espera.h"
 #include "Protocolo.h"
 #include "uPrincipal.h"
 
@@ -32,8 +33,11 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const std::string QuadroUmQuilo = "02 30 31 30 30 30 03"; // the initial reading, "1,000"
 constexpr int PrazoGeneroso = 10000;
+constexpr int LimiteDaEnxurrada = 120000;
 
 QString Texto(const std::string& ATexto) { return QString::fromStdString(ATexto); }
 
@@ -129,7 +133,7 @@ class TestesFalhasDaPorta : public QObject {
 private:
   std::unique_ptr<QTemporaryDir> FPasta;
   QString FIni;
-  std::unique_ptr<THost> FHost;
+  std::unique_ptr<TParComEventos> FHost;
   std::unique_ptr<TRespondedor> FRespondedor;
   std::unique_ptr<TfrmPrincipal> FJanela;
 
@@ -159,15 +163,15 @@ private:
     QVERIFY(AJanela.ckbMonitorarPorta->isChecked());
   }
 
-  void EsperarPortaAberta(THost& AHost) {
+  void EsperarPortaAberta(TParComEventos& AHost) {
     QTRY_VERIFY_WITH_TIMEOUT(AHost.LinhaConfigurada(), PrazoGeneroso);
   }
 
   // One request, one whole reply.
-  std::string Pedir(THost& AHost) {
+  std::string Pedir(TParComEventos& AHost) {
     if (!AHost.Escrever("\x05"))
       return "(the host could not write)";
-    return Hex(AHost.Ler(7, PrazoGeneroso));
+    return Hex(AHost.LerAte(7, std::chrono::milliseconds(PrazoGeneroso)));
   }
 
   void EsperarDialogos(int AQuantos) {
@@ -179,9 +183,9 @@ private slots:
     FPasta = std::make_unique<QTemporaryDir>();
     QVERIFY(FPasta->isValid());
     FIni = FPasta->filePath(QStringLiteral("balanca-virtual.INI"));
-    FHost = std::make_unique<THost>();
+    FHost = std::make_unique<TParComEventos>();
     FRespondedor = std::make_unique<TRespondedor>();
-    MapearCom1(FHost->Caminho());
+    MapearCom1(FHost->CaminhoDoDispositivo());
   }
 
   void cleanup() {
@@ -197,8 +201,8 @@ private slots:
     EsperarPortaAberta(*FHost);
     QCOMPARE(Pedir(*FHost), QuadroUmQuilo);
 
-    const std::string caminhoAntigo = FHost->Caminho();
-    FHost->Sumir();
+    const std::string caminhoAntigo = FHost->CaminhoDoDispositivo();
+    FHost->FecharHost();
     EsperarDialogos(1);
     QCOMPARE(FRespondedor->Vistos.first().Texto,
              NoMonitor(ErroSerial(EIO, caminhoAntigo)));
@@ -219,8 +223,8 @@ private slots:
 
     // A device comes back (another pair, found through the port entry):
     // unchecking and checking the box resumes answering.
-    THost devolta;
-    MapearCom1(devolta.Caminho());
+    TParComEventos devolta;
+    MapearCom1(devolta.CaminhoDoDispositivo());
     Clicar(FJanela->ckbMonitorarPorta);
     Clicar(FJanela->ckbMonitorarPorta);
     EsperarPortaAberta(devolta);
@@ -231,19 +235,19 @@ private slots:
   }
 
   void portaSeguraPorOutroProcesso() {
-    TOutroProcesso outro(FHost->Caminho(), "12345");
+    TOutroProcesso outro(FHost->CaminhoDoDispositivo(), "12345");
     QVERIFY(outro.Segura());
     FJanela = NovaJanela();
     Clicar(FJanela->btnPesoEnviar);
     EsperarDialogos(1);
     QCOMPARE(FRespondedor->Vistos.first().Texto,
-             ErroSerial(EBUSY, FHost->Caminho()));
-    QCOMPARE(FHost->Ler(1, 300), std::string()); // nothing of ours reached the host
+             ErroSerial(EBUSY, FHost->CaminhoDoDispositivo()));
+    QCOMPARE(FHost->LerAte(1, 300ms), std::string()); // nothing of ours reached the host
 
     Monitorar(*FJanela, 20);
     EsperarDialogos(2);
     QCOMPARE(FRespondedor->Vistos.last().Texto,
-             NoMonitor(ErroSerial(EBUSY, FHost->Caminho())));
+             NoMonitor(ErroSerial(EBUSY, FHost->CaminhoDoDispositivo())));
 
     // The holder was not disturbed: it still answers, with its own frame.
     QCOMPARE(Pedir(*FHost), Hex(Quadro("12345")));
@@ -253,18 +257,18 @@ private slots:
   void portaSeguraPorOutraJanela() {
     FJanela = NovaJanela();
     Clicar(FJanela->btnPesoEnviar);
-    QCOMPARE(Hex(FHost->Ler(7, PrazoGeneroso)), QuadroUmQuilo);
+    QCOMPARE(Hex(FHost->LerAte(7, std::chrono::milliseconds(PrazoGeneroso))), QuadroUmQuilo);
 
     auto segunda = NovaJanela();
     Clicar(segunda->btnSimularSobrepeso);
     EsperarDialogos(1);
     QCOMPARE(FRespondedor->Vistos.first().Texto,
-             ErroSerial(EBUSY, FHost->Caminho()));
+             ErroSerial(EBUSY, FHost->CaminhoDoDispositivo()));
     QCOMPARE(segunda->edtPesoAtual->text(), QStringLiteral("1,000"));
     Monitorar(*segunda, 20);
     EsperarDialogos(2);
     QVERIFY(!Timer(*segunda)->isActive());
-    QCOMPARE(FHost->Ler(1, 300), std::string());
+    QCOMPARE(FHost->LerAte(1, 300ms), std::string());
 
     Monitorar(*FJanela, 20);
     QCOMPARE(Pedir(*FHost), QuadroUmQuilo);
@@ -320,8 +324,8 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(vez, PrazoGeneroso);
     const bool respondeuDuranteAEnxurrada = !escritaTerminada;
 
-    QTRY_VERIFY_WITH_TIMEOUT(escritaTerminada, 120000);
-    QTRY_COMPARE_WITH_TIMEOUT(FHost->BytesNaoLidosPelaFerramenta(), 0, PrazoGeneroso);
+    QTRY_VERIFY_WITH_TIMEOUT(escritaTerminada, LimiteDaEnxurrada);
+    QTRY_COMPARE_WITH_TIMEOUT(FHost->BytesNaoLidosPeloDispositivo(), 0, PrazoGeneroso);
     QTest::qWait(100);
     pararLeitura = true;
     escritor.join();
@@ -370,7 +374,7 @@ private slots:
       QVERIFY(FHost->Escrever("\x05"));
     EsperarDialogos(1);
     const qint64 decorrido = relogio.elapsed();
-    const QString erro = ErroSerial(ETIMEDOUT, FHost->Caminho());
+    const QString erro = ErroSerial(ETIMEDOUT, FHost->CaminhoDoDispositivo());
     QCOMPARE(FRespondedor->Vistos.first().Texto, peloBotao ? erro : NoMonitor(erro));
     QVERIFY2(decorrido >= 900, qPrintable(QString::number(decorrido)));
 
@@ -386,7 +390,7 @@ private slots:
     // The host reads again: the frame that could not go out was dropped, not
     // delivered late as a stray reply, and the next request is answered.
     FHost->SegurarSaida(false);
-    QCOMPARE(Hex(FHost->Ler(1, 300)), std::string());
+    QCOMPARE(Hex(FHost->LerAte(1, 300ms)), std::string());
     EsperarPortaAberta(*FHost);
     QCOMPARE(Pedir(*FHost), QuadroUmQuilo);
     QCOMPARE(FRespondedor->Vistos.size(), 1);
@@ -401,22 +405,10 @@ std::string TestesFalhasDaPorta::BytesAleatoriosSemEnq(std::size_t ATamanho) {
   return BytesAleatorios(ATamanho, 20240607u, Balanca::ENQ);
 }
 
-// A blocking host: waits only for room in the line, with a generous limit.
+// A blocking host: waits only for room in the line, as long as the whole
+// flood may take.
 bool TestesFalhasDaPorta::EscreverSemPausa(int AMestre, const std::string& ABytes) {
-  std::size_t enviados = 0;
-  while (enviados < ABytes.size()) {
-    const ssize_t n = ::write(AMestre, ABytes.data() + enviados, ABytes.size() - enviados);
-    if (n > 0) {
-      enviados += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR)
-      return false;
-    pollfd espera{AMestre, POLLOUT, 0};
-    if (::poll(&espera, 1, PrazoGeneroso) == 0)
-      return false; // the tool stopped reading altogether
-  }
-  return true;
+  return Balanca::EscreverTudo(AMestre, ABytes, Balanca::PrazoDe(LimiteDaEnxurrada)) == 0;
 }
 
 QTEST_MAIN(TestesFalhasDaPorta)

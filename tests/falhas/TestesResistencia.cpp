@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int Ciclos = 2000;
 constexpr int CiclosDeAquecimento = 100;
 constexpr int CiclosPorLeitura = 100;
@@ -48,13 +50,13 @@ private slots:
   void doisMilCiclosSemPerdaNemCrescimento() {
     QTemporaryDir pasta;
     QVERIFY(pasta.isValid());
-    THost host;
+    TParComEventos host;
     TRespondedor respondedor;
     const QString ini = pasta.filePath(QStringLiteral("balanca-virtual.INI"));
     {
       QFile arquivo(ini);
       QVERIFY(arquivo.open(QIODevice::WriteOnly));
-      arquivo.write(QByteArray::fromStdString("[PORTAS]\nCOM1=" + host.Caminho() + "\n"));
+      arquivo.write(QByteArray::fromStdString("[PORTAS]\nCOM1=" + host.CaminhoDoDispositivo() + "\n"));
     }
     TfrmPrincipal janela(ini);
     janela.show();
@@ -77,7 +79,6 @@ private slots:
 
     long memoriaInicial = 0;
     int descritoresIniciais = 0;
-    int respostasConferidas = 0;
     for (int ciclo = 0; ciclo < Ciclos; ++ciclo) {
       if (ciclo == CiclosDeAquecimento) {
         memoriaInicial = MemoriaResidenteKiB();
@@ -88,21 +89,19 @@ private slots:
         QTest::mouseClick(mudanca.Botao, Qt::LeftButton);
         if (mudanca.Envia) {
           const std::string esperado = Quadro(PayloadEsperado(janela.edtPesoAtual->text()));
-          QCOMPARE(Hex(host.Ler(7, PrazoGeneroso)), Hex(esperado));
+          QCOMPARE(Hex(host.LerAte(7, std::chrono::milliseconds(PrazoGeneroso))), Hex(esperado));
         }
       }
       const std::string esperado = Quadro(PayloadEsperado(janela.edtPesoAtual->text()));
       QVERIFY(host.Escrever("\x05"));
-      const std::string resposta = host.Ler(7, PrazoGeneroso);
+      const std::string resposta = host.LerAte(7, std::chrono::milliseconds(PrazoGeneroso));
       if (resposta != esperado)
         QFAIL(qPrintable(QStringLiteral("cycle %1: got %2, wanted %3")
                              .arg(ciclo)
                              .arg(QString::fromStdString(Hex(resposta)),
                                   QString::fromStdString(Hex(esperado)))));
-      ++respostasConferidas;
     }
-    QCOMPARE(respostasConferidas, Ciclos);
-    QCOMPARE(host.Ler(1, 100), std::string()); // nothing extra came
+    QCOMPARE(host.LerAte(1, 100ms), std::string()); // nothing extra came
 
     const int descritoresFinais = DescritoresAbertos();
     const long crescimento = MemoriaResidenteKiB() - memoriaInicial;

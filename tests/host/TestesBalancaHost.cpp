@@ -15,10 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace TestesJanelaReal;
+using namespace Balanca::Testes;
 using namespace std::chrono_literals;
-using Balanca::Testes::EsperarAte;
-using Balanca::Testes::TParVirtual;
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,7 +59,7 @@ TResultado ExecutarComErros(const std::vector<std::string>& AComando) {
 
 class TLancador : public ::testing::Test {
 protected:
-  TParVirtual FPar;
+  TParBloqueante FPar;
 };
 
 TEST_F(TLancador, ChamadasCruasNumPseudoterminalTemLinhasDeModem) {

@@ -14,6 +14,7 @@ namespace TestesJanelaReal {
 namespace {
 
 using namespace std::chrono_literals;
+using Balanca::Testes::Executar;
 
 // Xvfb writes the display number to this descriptor once it accepts
 // clients; the pipe's write end is placed there before the exec.

@@ -10,6 +10,9 @@
 
 namespace TestesJanelaReal {
 
+using Balanca::Testes::TProcesso;
+using Balanca::Testes::TResultado;
+
 struct TTamanho {
   int Largura = 0;
   int Altura = 0;

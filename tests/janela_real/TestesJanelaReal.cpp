@@ -2,7 +2,9 @@
 // own, a real window on a virtual display, clicks at the controls' places,
 // and the bytes a host reads at the other end of the line.
 
+#include "Bytes.h"
 #include "ParVirtual.h"
+#include "PastaDeTeste.h"
 #include "Processo.h"
 #include "TelaVirtual.h"
 
@@ -12,16 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
+using namespace Balanca::Testes;
 using namespace TestesJanelaReal;
 using namespace std::chrono_literals;
-using Balanca::Testes::EsperarAte;
-using Balanca::Testes::TParVirtual;
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,49 +39,20 @@ constexpr TControle btnPesoGerar{8, 301, 159, 37, 138, 25};
 constexpr TControle btnPesoEnviar{8, 301, 303, 37, 138, 25};
 constexpr TControle btnSimularSobrepeso{8, 386, 12, 26, 141, 25};
 
-std::string Quadro(const std::string& APayload) { return "\x02" + APayload + "\x03"; }
-
-std::string LerArquivo(const fs::path& AArquivo) {
-  std::ifstream entrada(AArquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
-}
-
-std::string Hex(const std::string& ABytes) {
-  std::string texto;
-  char par[4];
-  for (unsigned char byte : ABytes) {
-    std::snprintf(par, sizeof par, "%02X ", byte);
-    texto += par;
-  }
-  return texto;
-}
-
-// The folder's name has a space and a letter outside ASCII, as users' do.
-fs::path CriarPastaTemporaria() {
-  std::string modelo = (fs::temp_directory_path() / "janela real ç-XXXXXX").string();
-  if (!mkdtemp(modelo.data()))
-    throw std::runtime_error("mkdtemp failed");
-  return modelo;
-}
-
 class TJanelaReal : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!ProgramaExiste("Xvfb") || !ProgramaExiste("xdotool"))
       GTEST_SKIP() << "Xvfb or xdotool is missing (the set-up in scripts/dependencias.sh installs them)";
-    FPasta = CriarPastaTemporaria();
+    // The folder's name has a space and a letter outside ASCII, as users' do.
+    FPastaPropria = std::make_unique<TPastaTemporaria>("janela real ç");
+    FPasta = FPastaPropria->Caminho();
     FExecutavel = FPasta / "balanca-virtual";
     fs::copy_file(BALANCA_VIRTUAL_EXECUTAVEL, FExecutavel);
     FArquivoIni = FPasta / "balanca-virtual.INI";
     FLinhaPortas = "COM1=" + FHost.CaminhoDoDispositivo();
     std::ofstream(FArquivoIni) << FComentario << "\n"
                                << FConfig << "[PORTAS]\n" << FLinhaPortas << "\n";
-    // Our own descriptor on the tool's end keeps the line up while the tool
-    // closes and reopens it before each reply.
-    FEscravo = open(FHost.CaminhoDoDispositivo().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(FEscravo, 0);
     fs::create_directory(FPasta / "runtime");
     fs::permissions(FPasta / "runtime", fs::perms::owner_all);
     FTela = std::make_unique<TTelaVirtual>();
@@ -102,10 +71,7 @@ protected:
   void TearDown() override {
     FFerramenta.reset();
     FTela.reset();
-    if (FEscravo >= 0)
-      close(FEscravo);
-    if (!FPasta.empty())
-      fs::remove_all(FPasta);
+    FPastaPropria.reset();
   }
 
   void Clicar(const TControle& AControle) const {
@@ -122,9 +88,7 @@ protected:
     return LerQuadro();
   }
 
-  bool LinhaConfigurada() const { return !(FHost.LinhaVistaPeloHost().c_lflag & ICANON); }
-
-  // The tool's exit status after ASinal; -1 when it did not exit by itself.
+    // The tool's exit status after ASinal; -1 when it did not exit by itself.
   int EncerrarCom(int ASinal) {
     FFerramenta->Sinalizar(ASinal);
     const std::optional<int> estado = FFerramenta->EsperarFim(20s);
@@ -132,11 +96,13 @@ protected:
   }
 
   const std::string FComentario = "; the user's own line";
+  // The device end is kept, so the line stays up while the tool closes and
+  // reopens its end before each reply.
+  TParBloqueante FHost{TLadoDoDispositivo::Mantido};
+  std::unique_ptr<TPastaTemporaria> FPastaPropria;
+  fs::path FPasta, FExecutavel, FArquivoIni, FErros;
   std::string FConfig; // lines written before [PORTAS], set before SetUp
   bool FSemPastaDeExecucao = false;
-  TParVirtual FHost;
-  int FEscravo = -1;
-  fs::path FPasta, FExecutavel, FArquivoIni, FErros;
   std::string FLinhaPortas, FJanela;
   std::unique_ptr<TTelaVirtual> FTela;
   std::unique_ptr<TProcesso> FFerramenta;
@@ -150,16 +116,16 @@ TEST_F(TJanelaReal, TemOTamanhoFixoDaJanelaDoBalcao) {
 
 TEST_F(TJanelaReal, BotoesEMonitoracaoMandamOsQuadrosAoHost) {
   Clicar(btnPesoEnviar);
-  EXPECT_EQ(Hex(LerQuadro()), "02 30 31 30 30 30 03 ");
+  EXPECT_EQ(Hex(LerQuadro()), "02 30 31 30 30 30 03");
   // A byte sent to a closed port is lost: ask only once the tool holds it.
-  ASSERT_TRUE(EsperarAte([this] { return LinhaConfigurada(); }));
+  ASSERT_TRUE(EsperarAte([this] { return FHost.LinhaConfigurada(); }));
 
   Clicar(btnSimularSobrepeso);
-  EXPECT_EQ(Hex(LerQuadro()), "02 53 53 53 53 53 03 ");
+  EXPECT_EQ(Hex(LerQuadro()), "02 53 53 53 53 53 03");
 
   Clicar(ckbMonitorarPorta);
   const auto inicio = std::chrono::steady_clock::now();
-  EXPECT_EQ(Hex(Pedir()), "02 53 53 53 53 53 03 ");
+  EXPECT_EQ(Hex(Pedir()), "02 53 53 53 53 53 03");
   const auto demora =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
   EXPECT_LE(demora.count(), 1500) << "a request waits for one tick of 500 ms at most";
@@ -183,7 +149,7 @@ class TJanelaRealFechada : public TJanelaReal, public ::testing::WithParamInterf
 
 TEST_P(TJanelaRealFechada, SinalFechaAJanelaEGuardaAPorta) {
   ASSERT_EQ(EncerrarCom(GetParam()), 0);
-  const std::string conteudo = LerArquivo(FArquivoIni);
+  const std::string conteudo = LerBytes(FArquivoIni.string());
   EXPECT_NE(conteudo.find("PortaComunicacao=COM1\n"), std::string::npos) << conteudo;
   EXPECT_NE(conteudo.find("[PORTAS]\n" + FLinhaPortas + "\n"), std::string::npos) << conteudo;
   EXPECT_EQ(conteudo.rfind(FComentario + "\n", 0), 0u) << conteudo;
@@ -195,7 +161,7 @@ TEST_F(TJanelaReal, SinalEncerraMesmoComAGravacaoFalhando) {
   fs::remove(FArquivoIni);
   fs::create_directory(FArquivoIni);
   ASSERT_EQ(EncerrarCom(SIGTERM), 0);
-  EXPECT_NE(LerArquivo(FErros).find(FArquivoIni.string()), std::string::npos) << LerArquivo(FErros);
+  EXPECT_NE(LerBytes(FErros.string()).find(FArquivoIni.string()), std::string::npos) << LerBytes(FErros.string());
 }
 
 TEST_F(TJanelaReal, SinalEncerraComUmDialogoAberto) {
@@ -203,7 +169,7 @@ TEST_F(TJanelaReal, SinalEncerraComUmDialogoAberto) {
   Clicar(btnPesoEnviar);
   ASSERT_FALSE(FTela->EsperarJanela("^Balança virtual$").empty()) << "the error box did not show";
   ASSERT_EQ(EncerrarCom(SIGTERM), 0);
-  EXPECT_NE(LerArquivo(FArquivoIni).find("PortaComunicacao=COM1\n"), std::string::npos);
+  EXPECT_NE(LerBytes(FArquivoIni.string()).find("PortaComunicacao=COM1\n"), std::string::npos);
 }
 
 class TJanelaRealComPortaForaDaLista : public TJanelaReal {
@@ -217,7 +183,7 @@ protected:
 // Standard error carries what the user must act on, and nothing else.
 TEST_F(TJanelaRealComPortaForaDaLista, AvisaQueAPortaNaoEstaNaLista) {
   ASSERT_EQ(EncerrarCom(SIGTERM), 0);
-  const std::string erros = LerArquivo(FErros);
+  const std::string erros = LerBytes(FErros.string());
   EXPECT_EQ(erros.find("XDG_RUNTIME_DIR"), std::string::npos) << erros;
   EXPECT_NE(erros.find("\"USB0\""), std::string::npos) << erros;
   EXPECT_NE(erros.find("[PORTAS]"), std::string::npos) << erros;

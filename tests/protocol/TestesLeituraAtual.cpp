@@ -29,12 +29,7 @@ bool EhPesoComTresDecimais(std::string_view ALeitura, const std::string& ASepara
 
 } // namespace
 
-TEST(LeituraAtual, PrimeiroValorEhUmQuilo) {
-  EXPECT_EQ(LeituraInicial, "1,000");
-  EXPECT_EQ(CalcularStrAEnviar(LeituraInicial, FormatoVirgula), "01000");
-}
-
-TEST(FormatarPeso, PadraoComTresDecimaisEMilhares) {
+TEST(PesoParaExibicao, PadraoComTresDecimaisEMilhares) {
   struct Caso {
     double quilos;
     const TFormatoNumero& formato;
@@ -50,7 +45,7 @@ TEST(FormatarPeso, PadraoComTresDecimaisEMilhares) {
       {123.0, FormatoVirgula, "123,000"},
   };
   for (const auto& caso : casos)
-    EXPECT_EQ(FormatarPeso(caso.quilos, caso.formato), caso.esperado) << caso.quilos;
+    EXPECT_EQ(PesoParaExibicao(caso.quilos, caso.formato), caso.esperado) << caso.quilos;
 }
 
 TEST(GerarPeso, SempreTresDecimaisEntreZeroEDezQueVoltamComoCarga) {

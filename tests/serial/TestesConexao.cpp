@@ -21,7 +21,7 @@ using namespace Balanca::Testes;
 namespace {
 
 // Bytes pass from the host to the port: it is open and really ours.
-void ConfirmarQueRecebe(TBlockSerial& ASerial, TParVirtual& APar) {
+void ConfirmarQueRecebe(TBlockSerial& ASerial, TParBloqueante& APar) {
   ASSERT_TRUE(APar.Escrever("\x05"));
   EXPECT_EQ(ASerial.RecvPacket(static_cast<int>(PrazoGeneroso.count())), "\x05");
 }
@@ -29,7 +29,7 @@ void ConfirmarQueRecebe(TBlockSerial& ASerial, TParVirtual& APar) {
 } // namespace
 
 TEST(Conexao, AbreFechaEReabre) {
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial serial;
   EXPECT_FALSE(serial.InstanceActive());
   AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
@@ -47,7 +47,7 @@ TEST(Conexao, AbreFechaEReabre) {
 }
 
 TEST(Conexao, SegundoConnectRecusadoEnquantoOPrimeiroTemAPorta) {
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial primeiro;
   AbrirComoBalanca(primeiro, par.CaminhoDoDispositivo());
 
@@ -77,7 +77,7 @@ TEST(Conexao, SegundoConnectRecusadoEnquantoOPrimeiroTemAPorta) {
 // The kernel's exclusive flag outlives the close on a pty; a user without
 // privileges is stopped by it, so it must be cleared when the port is closed.
 TEST(Conexao, OutroUsuarioAbreLogoDepoisDoClose) {
-  TParVirtual par;
+  TParBloqueante par;
   ASSERT_EQ(chmod(par.CaminhoDoDispositivo().c_str(), 0666), 0);
   constexpr int SemTrocaDeUsuario = 254;
   const auto comoOutroUsuario = [&] {
@@ -98,7 +98,7 @@ TEST(Conexao, OutroUsuarioAbreLogoDepoisDoClose) {
 }
 
 TEST(Conexao, ConnectFechaOQueEstavaAbertoMesmoQuandoFalha) {
-  TParVirtual primeiro, segundo;
+  TParBloqueante primeiro, segundo;
   TBlockSerial serial;
   AbrirComoBalanca(serial, primeiro.CaminhoDoDispositivo());
   AbrirComoBalanca(serial, segundo.CaminhoDoDispositivo());

@@ -40,7 +40,7 @@ TEST(HostAusente, ProximaOperacaoFalhaSemEsperarEAPortaReabreDepois) {
     SCOPED_TRACE(operacao.nome);
     TBlockSerial serial;
     {
-      TParVirtual par;
+      TParBloqueante par;
       AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
       par.FecharHost();
       const auto inicio = TRelogio::now();
@@ -52,7 +52,7 @@ TEST(HostAusente, ProximaOperacaoFalhaSemEsperarEAPortaReabreDepois) {
       serial.CloseSocket();
       EXPECT_FALSE(serial.InstanceActive());
     }
-    TParVirtual outro;
+    TParBloqueante outro;
     AbrirComoBalanca(serial, outro.CaminhoDoDispositivo());
     ASSERT_TRUE(outro.Escrever("\x05"));
     EXPECT_EQ(serial.RecvPacket(LimiteGeneroso), "\x05");
@@ -60,7 +60,7 @@ TEST(HostAusente, ProximaOperacaoFalhaSemEsperarEAPortaReabreDepois) {
 }
 
 TEST(HostAusente, QuedaDuranteAEsperaDeRecvPacketEncerraAEspera) {
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial serial;
   AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
   std::thread host([&] {
@@ -76,7 +76,7 @@ TEST(HostAusente, QuedaDuranteAEsperaDeRecvPacketEncerraAEspera) {
 }
 
 TEST(HostAusente, BytesQueEsperavamNaoEscondemAQueda) {
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial serial;
   AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
   ASSERT_TRUE(par.Escrever("\x05"));
@@ -90,7 +90,7 @@ TEST(HostAusente, BytesQueEsperavamNaoEscondemAQueda) {
 }
 
 TEST(ModoSilencioso, FalhasFicamEmLastErrorSemExcecao) {
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial dono; // holds the port in the case that needs it busy
   const std::string porta = par.CaminhoDoDispositivo();
   const std::string inexistente = "/dev/nao-existe-esta-porta";
@@ -139,7 +139,7 @@ TEST(ModoSilencioso, FalhasFicamEmLastErrorSemExcecao) {
 }
 
 TEST(ModoSilencioso, HostAusenteDaZeroBytesEErro) {
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial serial;
   serial.Connect(par.CaminhoDoDispositivo());
   ASSERT_TRUE(serial.InstanceActive());
@@ -151,7 +151,7 @@ TEST(ModoSilencioso, HostAusenteDaZeroBytesEErro) {
 }
 
 TEST(ModoSilencioso, OperacaoBemSucedidaLimpaOErroAnterior) {
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial serial;
   serial.Connect(par.CaminhoDoDispositivo());
   serial.RecvPacket(1);

@@ -53,7 +53,7 @@ TEST(Linha, HostVeAsConfiguracoesPedidas) {
     SCOPED_TRACE(testing::Message()
                  << p.baud << " " << p.bits << p.paridade << p.stop
                  << (p.softflow ? " xon/xoff" : "") << (p.hardflow ? " rts/cts" : ""));
-    TParVirtual par;
+    TParBloqueante par;
     TBlockSerial serial;
     serial.SetRaiseExcept(true);
     serial.Connect(par.CaminhoDoDispositivo());
@@ -88,7 +88,7 @@ TEST(Linha, ValorQueAPortaNaoAceitaEhErroEMantemALinha) {
       {"unknown parity", {9600, 8, 'X', 0, false, false}},
       {"one and a half stop bits", {9600, 8, 'N', 1, false, false}},
   };
-  TParVirtual par;
+  TParBloqueante par;
   TBlockSerial serial;
   AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
   // Settings unlike any default, so that a partly applied refusal shows.
@@ -148,7 +148,7 @@ void EsperarMesmaLinha(const termios& AVista, const termios& AEsperada) {
 // Another program may rely on the settings it left on the port: they come
 // back at the close, also after the reopening that every reply makes.
 TEST(Linha, PortaDevolvidaComoFoiEncontrada) {
-  TParVirtual par;
+  TParBloqueante par;
   LinhaIncomum(par.CaminhoDoDispositivo());
   const termios encontrada = par.LinhaVistaPeloHost(); // what the pty kept of it
   ASSERT_EQ(cfgetospeed(&encontrada), speed_t(B1200));

@@ -25,7 +25,7 @@ protected:
     return EsperarAte([&] { return FSerial.WaitingData() >= AQuantos; });
   }
 
-  TParVirtual FPar;
+  TParBloqueante FPar;
   TBlockSerial FSerial;
 };
 

@@ -3,6 +3,8 @@
 // whole-file bytes, and running a step as an unprivileged user (the tests run
 // as root, whom permission bits do not stop).
 
+#include "PastaDeTeste.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,25 +18,13 @@
 
 namespace TestesSettings {
 
-// A unique folder under the system's temporary folder, removed with all it
-// holds (permissions restored first) when the object goes.
-class TPastaTemporaria {
-public:
-  TPastaTemporaria();
-  ~TPastaTemporaria();
-  TPastaTemporaria(const TPastaTemporaria&) = delete;
-  TPastaTemporaria& operator=(const TPastaTemporaria&) = delete;
-  const std::string& Caminho() const { return FCaminho; }
-
-private:
-  std::string FCaminho;
-};
+using Balanca::Testes::TPastaTemporaria;
 
 class TTesteComPasta : public ::testing::Test {
 protected:
   // ANome inside the test's own folder.
   std::string Caminho(std::string_view ANome) const;
-  TPastaTemporaria FPasta;
+  TPastaTemporaria FPasta{"balanca-settings"};
 };
 
 std::string LerBytes(const std::string& APath);

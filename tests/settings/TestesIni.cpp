@@ -110,33 +110,6 @@ TEST_F(LerIniTeste, ArquivoNovoSegueAUmask) {
   }
 }
 
-TEST_F(LerIniTeste, EscolhaRestauradaEGravadaDeVolta) {
-  struct Caso {
-    const char* guardado;
-    int indice;
-    const char* gravado;
-  } casos[] = {
-      {"com2", 1, "COM2"}, {"COM11", 0, "COM1"}, {"", 0, "COM1"},        {"COM10", 9, "COM10"},
-      {"cOm5", 4, "COM5"}, {"COM1x", 0, "COM1"}, {"  com3 ", 2, "COM3"}, {"COM0", 0, "COM1"},
-  };
-  const std::string arquivo = Caminho("balanca.INI");
-  for (const auto& caso : casos) {
-    const std::string antes =
-        "; port\r\n[CONFIG]\r\nPortaComunicacao=" + std::string(caso.guardado) +
-        "\r\n[PORTAS]\r\nCOM1=/dev/x\r\n";
-    std::string depois = antes;
-    const std::string guardado = caso.guardado;
-    const std::size_t valor = depois.find("=" + guardado + "\r\n") + 1;
-    depois.replace(valor, guardado.size(), caso.gravado);
-    if (guardado == "  com3 ") // the spaces around a value stay
-      depois = "; port\r\n[CONFIG]\r\nPortaComunicacao=  COM3 \r\n[PORTAS]\r\nCOM1=/dev/x\r\n";
-    EscreverBytes(arquivo, antes);
-    EXPECT_EQ(IndiceDaPorta(Ler(arquivo)), caso.indice) << caso.guardado;
-    RestaurarESalvar(arquivo);
-    EXPECT_EQ(LerBytes(arquivo), depois) << caso.guardado;
-  }
-}
-
 TEST_F(LerIniTeste, NomesSemDistincaoDeCaixa) {
   const std::string arquivo = Caminho("balanca.INI");
   EscreverBytes(arquivo, "[config]\nportacomunicacao=com2\n");

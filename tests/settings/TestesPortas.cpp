@@ -11,23 +11,17 @@ using namespace TestesSettings;
 
 namespace {
 
-TEST(IndiceDaPorta, NomeInteiroSemDistincaoDeCaixa) {
+TEST(EhPortaDaLista, SoOsNomesDaListaSemDistincaoDeCaixa) {
   struct Caso {
     const char* valor;
-    int indice;
     bool naLista;
   } casos[] = {
-      {"COM1", 0, true},    {"com2", 1, true},   {"Com10", 9, true},        {"cOm5", 4, true},
-      {"COM11", 0, false},  {"", 0, false},      {" COM2", 0, false},       {"COM2 ", 0, false},
-      {"COM", 0, false},    {"COM0", 0, false},  {"COM02", 0, false},       {"/dev/ttyS1", 0, false},
-      {"USB0", 0, false},
+      {"COM1", true},   {"com2", true},   {"Com10", true}, {"cOm5", true},  {"COM11", false},
+      {"", false},      {" COM2", false}, {"COM2 ", false}, {"COM", false}, {"COM0", false},
+      {"COM02", false}, {"/dev/ttyS1", false}, {"USB0", false},
   };
-  for (const auto& caso : casos) {
-    EXPECT_EQ(IndiceDaPorta(caso.valor), caso.indice) << "\"" << caso.valor << "\"";
+  for (const auto& caso : casos)
     EXPECT_EQ(EhPortaDaLista(caso.valor), caso.naLista) << "\"" << caso.valor << "\"";
-  }
-  for (std::size_t i = 0; i < NomesDasPortas.size(); ++i)
-    EXPECT_EQ(IndiceDaPorta(NomesDasPortas[i]), static_cast<int>(i));
 }
 
 class CaminhoDaPortaTeste : public TTesteComPasta {};

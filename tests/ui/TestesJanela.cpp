@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,25 +17,23 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // Long enough that no tick interferes with a test that does not want one.
 constexpr int IntervaloSemTique = 600000;
 
 std::string LerArquivo(const QString& ACaminho) {
-  QFile arquivo(ACaminho);
-  if (!arquivo.open(QIODevice::ReadOnly))
-    return {};
-  return arquivo.readAll().toStdString();
+  return Balanca::Testes::LerBytes(ACaminho.toStdString());
 }
 
 void GravarArquivo(const QString& ACaminho, const std::string& AConteudo) {
-  QFile arquivo(ACaminho);
-  QVERIFY(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  arquivo.write(AConteudo.data(), qint64(AConteudo.size()));
+  QVERIFY(Balanca::Testes::GravarBytes(ACaminho.toStdString(), AConteudo));
 }
 
 // Whether another user of the device would be refused: the window holds it.
@@ -49,6 +48,34 @@ bool PortaOcupada(const std::string& ACaminho) {
   return false;
 }
 
+// Relative luminance, as contrast between text and background is measured.
+double Luminancia(QColor ACor) {
+  const auto canal = [](double AValor) {
+    return AValor <= 0.03928 ? AValor / 12.92 : std::pow((AValor + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * canal(ACor.redF()) + 0.7152 * canal(ACor.greenF()) +
+         0.0722 * canal(ACor.blueF());
+}
+
+// The contrast between the darkest pixel (the strokes of the text) and the
+// most common one (the box's background) of AImagem.
+double ContrasteDoTexto(const QImage& AImagem) {
+  QHash<QRgb, int> vezes;
+  QRgb maisEscuro = qRgb(255, 255, 255);
+  for (int y = 0; y < AImagem.height(); ++y)
+    for (int x = 0; x < AImagem.width(); ++x) {
+      const QRgb cor = AImagem.pixel(x, y);
+      ++vezes[cor];
+      if (Luminancia(QColor(cor)) < Luminancia(QColor(maisEscuro)))
+        maisEscuro = cor;
+    }
+  QRgb fundo = maisEscuro;
+  for (auto it = vezes.cbegin(); it != vezes.cend(); ++it)
+    if (it.value() > vezes.value(fundo))
+      fundo = it.key();
+  return (Luminancia(QColor(fundo)) + 0.05) / (Luminancia(QColor(maisEscuro)) + 0.05);
+}
+
 } // namespace
 
 class TestesJanela : public QObject {
@@ -57,14 +84,14 @@ class TestesJanela : public QObject {
 private:
   QTemporaryDir FPasta;
   QString FIni;
-  std::unique_ptr<THost> FHost;
+  std::unique_ptr<TParComEventos> FHost;
   std::unique_ptr<TRespondedor> FRespondedor;
   std::unique_ptr<TfrmPrincipal> FJanela;
 
   QString Faltando() const { return FPasta.filePath(QStringLiteral("nao-existe")); }
 
   void CriarJanela(const std::string& AConfig = "") {
-    GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->Caminho() +
+    GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() +
                             "\nCOM2=" + Faltando().toStdString() + "\n");
     FJanela = std::make_unique<TfrmPrincipal>(FIni);
     FJanela->show();
@@ -91,14 +118,14 @@ private:
 
   void VerificarSemResposta() {
     // Several ticks pass; none of them may answer.
-    QCOMPARE(Hex(FHost->Ler(1, 400)), std::string());
+    QCOMPARE(Hex(FHost->LerAte(1, 400ms)), std::string());
   }
 
 private slots:
   void init() {
     QVERIFY(FPasta.isValid());
     FIni = FPasta.filePath(QStringLiteral("balanca-virtual.INI"));
-    FHost = std::make_unique<THost>();
+    FHost = std::make_unique<TParComEventos>();
     FRespondedor = std::make_unique<TRespondedor>();
   }
 
@@ -210,7 +237,7 @@ private slots:
   void dicaMostraOndeAPortaLeva() {
     CriarJanela();
     QCOMPARE(FJanela->cbxPortaComunicacao->itemData(0, Qt::ToolTipRole).toString(),
-             QString::fromStdString(FHost->Caminho()));
+             QString::fromStdString(FHost->CaminhoDoDispositivo()));
     QCOMPARE(FJanela->cbxPortaComunicacao->itemData(2, Qt::ToolTipRole).toString(),
              QStringLiteral("/dev/ttyS2"));
   }
@@ -222,39 +249,58 @@ private slots:
     QCOMPARE(FJanela->edtPesoAtual->text(), QStringLiteral("1,000"));
     QVERIFY(!Timer()->isActive());
     QCOMPARE(Timer()->interval(), 500);
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
   }
 
+  // Where the saved choice stands in the list, and what the close writes
+  // back: only the value changes, in the file's own case, line ends and
+  // spacing.
   void portaRestauradaDoArquivo_data() {
-    QTest::addColumn<QString>("guardada");
+    QTest::addColumn<QString>("antes");
     QTest::addColumn<QString>("selecionada");
-    QTest::newRow("exata") << "COM3"
-                           << "COM3";
-    QTest::newRow("minusculas") << "com2"
-                                << "COM2";
-    QTest::newRow("dez") << "COM10"
-                         << "COM10";
-    QTest::newRow("fora da lista") << "COM11"
-                                   << "COM1";
-    QTest::newRow("vazia") << ""
-                           << "COM1";
+    QTest::addColumn<QString>("depois");
+    const auto linha = [](const char* ANome, const QString& AGuardada, const char* ASelecionada,
+                          const QString& AGravada) {
+      const QString modelo = QStringLiteral("; port\r\n[CONFIG]\r\nPortaComunicacao=%1\r\n");
+      QTest::newRow(ANome) << modelo.arg(AGuardada) << ASelecionada << modelo.arg(AGravada);
+    };
+    linha("exata", "COM3", "COM3", "COM3");
+    linha("minusculas", "com2", "COM2", "COM2");
+    linha("misturada", "cOm5", "COM5", "COM5");
+    linha("dez", "COM10", "COM10", "COM10");
+    linha("fora da lista", "COM11", "COM1", "COM1");
+    linha("zero", "COM0", "COM1", "COM1");
+    linha("nome com sobra", "COM1x", "COM1", "COM1");
+    linha("so o prefixo", "COM", "COM1", "COM1");
+    linha("zero a esquerda", "COM02", "COM1", "COM1");
+    linha("caminho em vez de nome", "/dev/ttyS1", "COM1", "COM1");
+    linha("vazia", "", "COM1", "COM1");
+    linha("espacos em volta ficam", "  com3 ", "COM3", "  COM3 ");
+    for (int i = 1; i <= 10; ++i) {
+      const QString nome = QStringLiteral("COM%1").arg(i);
+      QTest::newRow(qPrintable(nome)) << QStringLiteral("[CONFIG]\nPortaComunicacao=%1\n").arg(nome)
+                                      << nome << QStringLiteral("[CONFIG]\nPortaComunicacao=%1\n").arg(nome);
+    }
+    QTest::newRow("secao e chave em minusculas")
+        << "[config]\nportacomunicacao=com2\n" << "COM2" << "[config]\nportacomunicacao=COM2\n";
   }
 
   void portaRestauradaDoArquivo() {
-    QFETCH(QString, guardada);
+    QFETCH(QString, antes);
     QFETCH(QString, selecionada);
-    CriarJanela("[config]\nportacomunicacao=" + guardada.toStdString() + "\n");
+    QFETCH(QString, depois);
+    CriarJanela(antes.toStdString());
+    const std::string portas = LerArquivo(FIni).substr(antes.toUtf8().size());
     QCOMPARE(FJanela->cbxPortaComunicacao->currentText(), selecionada);
     FJanela->close();
-    QVERIFY(LerArquivo(FIni).find("portacomunicacao=" + selecionada.toStdString() + "\n") !=
-            std::string::npos);
+    QCOMPARE(LerArquivo(FIni), depois.toStdString() + portas);
   }
 
   void enviarPesoAbreEnviaEDeixaAberta() {
     CriarJanela();
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
-    QVERIFY(PortaOcupada(FHost->Caminho()));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
+    QVERIFY(PortaOcupada(FHost->CaminhoDoDispositivo()));
     QVERIFY(!Timer()->isActive());
     QVERIFY(FRespondedor->Vistos.isEmpty());
   }
@@ -278,9 +324,9 @@ private slots:
     // The host reads each reply as it comes: the reopening before the next
     // reply purges the line, and on a virtual pair that reaches unread bytes.
     QTest::mouseClick(FJanela->findChild<QPushButton*>(botao), Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(quadro));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), Hex(quadro));
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(quadro));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), Hex(quadro));
     QCOMPARE(FJanela->edtPesoAtual->text(), codigo);
   }
 
@@ -292,8 +338,8 @@ private slots:
       QVERIFY2(padrao.match(FJanela->edtPesoAtual->text()).hasMatch(),
                qPrintable(FJanela->edtPesoAtual->text()));
     }
-    QCOMPARE(FHost->Ler(1, 200), std::string());
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    QCOMPARE(FHost->LerAte(1, 200ms), std::string());
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
   }
 
   void monitorRespondeSoAoEnqSozinho() {
@@ -301,7 +347,7 @@ private slots:
     Monitorar(50);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
 
     for (const std::string& outro :
          {std::string("\x05\x05"), std::string("\x06"), std::string("\x05\r")}) {
@@ -309,9 +355,9 @@ private slots:
       VerificarSemResposta();
     }
     QTest::mouseClick(FJanela->btnSimularPesoInstavel, Qt::LeftButton);
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(Quadro("IIIII")));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), Hex(Quadro("IIIII")));
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), Hex(Quadro("IIIII")));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), Hex(Quadro("IIIII")));
     QVERIFY(Timer()->isActive());
     QVERIFY(FRespondedor->Vistos.isEmpty());
   }
@@ -322,7 +368,7 @@ private slots:
     QVERIFY(!FHost->LinhaConfigurada()); // checking the box opens nothing
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     QVERIFY(!Timer()->isActive());
     FHost->Escrever("\x05");
@@ -350,7 +396,7 @@ private slots:
     QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
     EsperarPortaAberta();
     FHost->Escrever("\x05");
-    QCOMPARE(Hex(FHost->Ler(7, 5000)), std::string("02 30 31 30 30 30 03"));
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
   }
 
   void envioFalhoComMonitoracaoReligaOTimer() {
@@ -396,12 +442,12 @@ private slots:
     FJanela->cbxPortaComunicacao->setCurrentIndex(0);
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
     FHost->Descartar();
-    QVERIFY(PortaOcupada(FHost->Caminho()));
+    QVERIFY(PortaOcupada(FHost->CaminhoDoDispositivo()));
     FJanela->cbxPortaComunicacao->setCurrentIndex(4);
     FJanela->close();
     QCOMPARE(LerArquivo(FIni), "; ours\n[CONFIG]\nPortaComunicacao=COM5\n[PORTAS]\nCOM1=" +
-                                   FHost->Caminho() + "\nCOM2=" + Faltando().toStdString() + "\n");
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+                                   FHost->CaminhoDoDispositivo() + "\nCOM2=" + Faltando().toStdString() + "\n");
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
   }
 
   void fecharComGravacaoFalhaAindaLibera() {
@@ -415,7 +461,7 @@ private slots:
     FJanela->close();
     QCOMPARE(FRespondedor->Vistos.size(), 1);
     QVERIFY(FRespondedor->Vistos.first().Texto.contains(FIni));
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
     QVERIFY(!FJanela->isVisible());
     QDir(FIni).removeRecursively();
     QCOMPARE(LerArquivo(FIni + ".bak"), antes);
@@ -426,7 +472,7 @@ private slots:
     Monitorar(10);
     EsperarPortaAberta();
     FJanela->close();
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
     // Clicks and ticks still on their way once the port is let go.
     QTest::mouseClick(FJanela->btnSimularSobrepeso, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(FRespondedor->Vistos.size(), 1, 5000);
@@ -437,7 +483,81 @@ private slots:
     QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(FRespondedor->Vistos.size(), 2, 5000);
     VerificarSemResposta();
-    QVERIFY(!PortaOcupada(FHost->Caminho()));
+    QVERIFY(!PortaOcupada(FHost->CaminhoDoDispositivo()));
+  }
+
+  // A request that came while the box was unticked waits in the line; the
+  // first tick after ticking again answers it, once.
+  void pedidoQueEsperouComAMonitoracaoDesligada() {
+    CriarJanela();
+    Monitorar(20);
+    EsperarPortaAberta();
+    FHost->Escrever("\x05");
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
+    QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
+    QVERIFY(!Timer()->isActive());
+
+    FHost->Escrever("\x05");
+    VerificarSemResposta();
+    QTRY_COMPARE_WITH_TIMEOUT(FHost->BytesNaoLidosPeloDispositivo(), 1, 10000);
+    QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton);
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
+    VerificarSemResposta();
+    QCOMPARE(FHost->BytesNaoLidosPeloDispositivo(), 0);
+    QVERIFY(FRespondedor->Vistos.isEmpty());
+  }
+
+  // Two live lines: once the user picks the other port, requests are heard
+  // and answered there, and the first line hears nothing more.
+  void trocaDePortaEntreDoisParesVivos() {
+    TParComEventos outro;
+    GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() + "\nCOM2=" + outro.CaminhoDoDispositivo() + "\n");
+    FJanela = std::make_unique<TfrmPrincipal>(FIni);
+    FJanela->show();
+    Monitorar(20);
+    EsperarPortaAberta();
+    FHost->Escrever("\x05");
+    QCOMPARE(Hex(FHost->LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
+
+    FJanela->cbxPortaComunicacao->setCurrentIndex(1);
+    QTRY_VERIFY_WITH_TIMEOUT(outro.LinhaConfigurada(), 10000);
+    outro.Escrever("\x05");
+    QCOMPARE(Hex(outro.LerAte(7, 5000ms)), std::string("02 30 31 30 30 30 03"));
+    QTest::mouseClick(FJanela->btnSimularPesoInstavel, Qt::LeftButton);
+    QCOMPARE(Hex(outro.LerAte(7, 5000ms)), Hex(Quadro("IIIII")));
+    // The first line, let go, is back as the tool found it (here cooked,
+    // echoing): whatever it shows, no frame comes on it.
+    FHost->Escrever("\x05");
+    QVERIFY(FHost->LerAte(64, 400ms).find('\x02') == std::string::npos);
+    QVERIFY(FRespondedor->Vistos.isEmpty());
+  }
+
+  // The reading in the disabled box is read from a distance: its text stands
+  // out from the box as desktop themes make disabled text do, not faintly.
+  void leituraDesabilitadaSeLeDeLonge() {
+    CriarJanela();
+    QVERIFY(!FJanela->edtPesoAtual->isEnabled());
+    // Inside the frame, where the text and the box's own background are.
+    const QImage imagem = FJanela->edtPesoAtual->grab().toImage().copy(3, 3, 135, 15);
+    const double contraste = ContrasteDoTexto(imagem);
+    QVERIFY2(contraste >= 4.0, qPrintable(QString::number(contraste)));
+    QVERIFY2(contraste <= 7.0, qPrintable(QString::number(contraste))); // still looks disabled
+  }
+
+  // The scale in the background picture shows no weight of its own beside
+  // the box that holds the real one: where its digits would stand, nothing
+  // is lit.
+  void mostradorDoFundoSemNumero() {
+    const QImage fundo(QStringLiteral(":/recursos/fundo.png"));
+    QVERIFY(!fundo.isNull());
+    int acesos = 0;
+    for (int y = 28; y < 62; ++y)
+      for (int x = 580; x < 676; ++x) {
+        const QColor cor = fundo.pixelColor(x, y);
+        if (cor.green() > 120 && cor.green() > cor.red() + 40)
+          ++acesos;
+      }
+    QCOMPARE(acesos, 0);
   }
 };
 

@@ -1,5 +1,7 @@
 #include "Processo.h"
 
+#include "Espera.h"
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -13,12 +15,11 @@
 
 extern char** environ;
 
-namespace TestesJanelaReal {
+namespace Balanca::Testes {
 
 namespace {
 
 using namespace std::chrono_literals;
-using TRelogio = std::chrono::steady_clock;
 
 std::vector<std::string> AmbienteCom(const std::vector<std::string>& AExtras) {
   std::vector<std::string> ambiente;
@@ -43,6 +44,11 @@ std::vector<char*> Ponteiros(std::vector<std::string>& ATextos) {
   return ponteiros;
 }
 
+void CriarCano(int ACano[2]) {
+  if (pipe2(ACano, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+}
+
 } // namespace
 
 TProcesso::TProcesso(const std::vector<std::string>& AComando,
@@ -51,28 +57,34 @@ TProcesso::TProcesso(const std::vector<std::string>& AComando,
   std::vector<std::string> ambiente = AmbienteCom(AAmbiente);
   std::vector<char*> argv = Ponteiros(comando);
   std::vector<char*> envp = Ponteiros(ambiente);
-  int tubo[2] = {-1, -1};
-  if (ACapturar && pipe2(tubo, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  int saida[2] = {-1, -1};
+  int erros[2] = {-1, -1};
+  if (ACapturar) {
+    CriarCano(saida);
+    CriarCano(erros);
+  }
   FPid = fork();
   if (FPid < 0)
     throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (FPid == 0) {
-    if (ACapturar)
-      dup2(tubo[1], STDOUT_FILENO);
+    if (ACapturar && (dup2(saida[1], STDOUT_FILENO) < 0 || dup2(erros[1], STDERR_FILENO) < 0))
+      _exit(126);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (ACapturar) {
-    close(tubo[1]);
-    FSaida = tubo[0];
+    close(saida[1]);
+    close(erros[1]);
+    FSaida = saida[0];
+    FErros = erros[0];
   }
 }
 
 TProcesso::~TProcesso() {
   Matar();
-  if (FSaida >= 0)
-    close(FSaida);
+  for (int cano : {FSaida, FErros})
+    if (cano >= 0)
+      close(cano);
 }
 
 void TProcesso::Sinalizar(int ASinal) const {
@@ -106,22 +118,28 @@ std::optional<int> TProcesso::EsperarFim(std::chrono::milliseconds APrazo) {
 TResultado TProcesso::Aguardar(std::chrono::milliseconds APrazo) {
   const auto prazo = TRelogio::now() + APrazo;
   TResultado resultado;
-  while (FSaida >= 0 && TRelogio::now() < prazo) {
-    pollfd alvo{FSaida, POLLIN, 0};
-    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(prazo - TRelogio::now());
-    if (poll(&alvo, 1, static_cast<int>(std::max<long long>(resta.count(), 0))) <= 0)
-      continue;
-    char bloco[4096];
-    const ssize_t n = read(FSaida, bloco, sizeof bloco);
-    if (n > 0) {
-      resultado.Saida.append(bloco, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      close(FSaida);
-      FSaida = -1;
+  pollfd canos[2] = {{FSaida, POLLIN, 0}, {FErros, POLLIN, 0}};
+  std::string* destinos[2] = {&resultado.Saida, &resultado.Erros};
+  int* descritores[2] = {&FSaida, &FErros};
+  while ((FSaida >= 0 || FErros >= 0) && TRelogio::now() < prazo) {
+    if (poll(canos, 2, MilissegundosAte(prazo)) < 0 && errno != EINTR)
+      break;
+    for (int i = 0; i < 2; ++i) {
+      if (canos[i].fd < 0 || !(canos[i].revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
+      char bloco[4096];
+      const ssize_t n = read(canos[i].fd, bloco, sizeof bloco);
+      if (n > 0) {
+        destinos[i]->append(bloco, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(canos[i].fd);
+        *descritores[i] = canos[i].fd = -1; // poll skips negative descriptors
+      }
     }
   }
-  const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(prazo - TRelogio::now());
-  if (const std::optional<int> estado = EsperarFim(std::max(resta, 0ms)); estado && WIFEXITED(*estado))
+  const auto resta = std::chrono::ceil<std::chrono::milliseconds>(prazo - TRelogio::now());
+  if (const std::optional<int> estado = EsperarFim(std::max(resta, 0ms));
+      estado && WIFEXITED(*estado))
     resultado.Status = WEXITSTATUS(*estado);
   Matar();
   return resultado;
@@ -136,4 +154,4 @@ bool ProgramaExiste(const std::string& ANome) {
   return Executar({"sh", "-c", "command -v \"$0\" >/dev/null", ANome}).Status == 0;
 }
 
-} // namespace TestesJanelaReal
+} // namespace Balanca::Testes

@@ -1,7 +1,7 @@
 #pragma once
-// A child process for the end-to-end tests: started with extra environment
-// variables, its output captured, waited for with a limit, and never left
-// behind by a failed test.
+// A child process for the tests that run a real program: started with extra
+// environment variables, its output captured, waited for with a limit, and
+// never left behind by a failed test.
 
 #include <chrono>
 #include <optional>
@@ -10,17 +10,19 @@
 
 #include <sys/types.h>
 
-namespace TestesJanelaReal {
+namespace Balanca::Testes {
 
 struct TResultado {
   int Status = -1; // exit status; -1 when it did not exit normally in time
   std::string Saida;
+  std::string Erros;
 };
 
 class TProcesso {
 public:
+  // AComando: the program (looked up on PATH) and its arguments.
   // AAmbiente: "NOME=valor" entries added to (or replacing those of) ours.
-  // ACapturar: its standard output goes to a pipe that Aguardar reads.
+  // ACapturar: its standard output and error go to pipes that Aguardar reads.
   TProcesso(const std::vector<std::string>& AComando, const std::vector<std::string>& AAmbiente,
             bool ACapturar = false);
   // Kills it if it still runs.
@@ -40,6 +42,7 @@ private:
   void Matar();
   pid_t FPid = -1;
   int FSaida = -1;
+  int FErros = -1;
 };
 
 // Runs a command to its end (30 s at most) and returns what it printed.
@@ -49,4 +52,4 @@ TResultado Executar(const std::vector<std::string>& AComando,
 // Whether a program of that name is on PATH.
 bool ProgramaExiste(const std::string& ANome);
 
-} // namespace TestesJanelaReal
+} // namespace Balanca::Testes
