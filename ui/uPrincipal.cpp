@@ -5,14 +5,17 @@
 
 #include "Dialogos.h"
 #include "Erros.h"
+#include "EventosDeTrafego.h"
 #include "Ini.h"
 #include "LeituraAtual.h"
 #include "Portas.h"
+#include "Trafego.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -40,9 +43,8 @@ TFormatoNumero FormatoDoUsuario() {
 
 } // namespace
 
-TfrmPrincipal::TfrmPrincipal(const QString& AArquivoIni, QWidget* AParent)
-    : QWidget(AParent),
-      FArquivoIni(AArquivoIni.isEmpty() ? QString::fromStdString(ArquivoIni()) : AArquivoIni),
+TfrmPrincipal::TfrmPrincipal(const std::string& AArquivoIni, QWidget* AParent)
+    : QWidget(AParent), FArquivoIni(AArquivoIni.empty() ? ArquivoIni() : AArquivoIni),
       FFormato(FormatoDoUsuario()) {
   CriarControles();
   LigarEventos();
@@ -57,10 +59,23 @@ template <typename TAcao> void TfrmPrincipal::Executar(TAcao AAcao) {
   try {
     AAcao();
   } catch (const std::exception& erro) {
+    RegistrarErro(QString::fromUtf8(erro.what()), true);
     MostrarErroPadrao(this, QString::fromUtf8(erro.what()));
   } catch (...) {
+    RegistrarErro(ErroDesconhecido, true);
     MostrarErroPadrao(this, ErroDesconhecido);
   }
+}
+
+void TfrmPrincipal::RegistrarErro(const QString& AMensagem, bool ANaJanela) {
+  FUltimoErro = AMensagem;
+  FUltimoErroEm = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+  RegistrarNoTrafego(LinhaDeErro(AMensagem.toStdString(), ANaJanela));
+}
+
+void TfrmPrincipal::MarcarMonitoracao() {
+  ckbMonitorarPorta->setChecked(true);
+  Executar([this] { ckbMonitorarPortaClick(); });
 }
 
 void TfrmPrincipal::LigarEventos() {
@@ -120,7 +135,7 @@ void TfrmPrincipal::btnPesoGerarClick() {
 }
 
 void TfrmPrincipal::btnPesoEnviarClick() {
-  EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato));
+  EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato), "Enviar peso");
 }
 
 void TfrmPrincipal::btnSimularSobrepesoClick() {
@@ -135,15 +150,14 @@ void TfrmPrincipal::btnSimularPesoNegativoClick() {
 
 void TfrmPrincipal::Simular(std::string_view ACodigo) {
   // Sent first: when the send fails, the reading keeps its old value.
-  EnviarResposta(ACodigo);
+  EnviarResposta(ACodigo, "simulação");
   DefinirLeitura(ACodigo);
 }
 
 void TfrmPrincipal::cbxPortaComunicacaoChange() {
   // The port held so far is no longer the chosen one: let it go, so that the
   // next tick or send opens the new choice instead of the old line.
-  if (FDevice)
-    FDevice->CloseSocket();
+  FecharPorta();
 }
 
 // --- Request monitor -------------------------------------------------------
@@ -167,8 +181,13 @@ void TfrmPrincipal::LerSerial() {
       AtivarComunicacao();
     if (FDevice->WaitingData() > 0) {
       const std::string dados = FDevice->RecvPacket(TempoLimiteLeitura);
-      if (EhPedidoDePeso(dados))
-        EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato));
+      RegistrarNoTrafego(LinhaDeRecebido(dados));
+      if (EhPedidoDePeso(dados)) {
+        EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato), "pedido de peso");
+        ++FPedidosRespondidos;
+      } else {
+        ++FPedacosIgnorados;
+      }
     }
     LigarMonitoracaoSeMarcada();
     QCoreApplication::processEvents();
@@ -180,14 +199,26 @@ void TfrmPrincipal::LerSerial() {
 }
 
 void TfrmPrincipal::PararMonitoracaoComErro(const QString& AMensagem) {
+  PararMonitoracao();
+  RegistrarErro(AMensagem, true);
+  MostrarErroDoMonitor(this, AMensagem);
+}
+
+void TfrmPrincipal::PararMonitoracao() {
   if (FTimer)
     FTimer->stop();
   // A port that failed is let go, so that the next tick opens it afresh:
   // after a host vanished, its dead descriptor would otherwise fail every
   // tick, and a device back at that name could never be reached.
+  FecharPorta();
+}
+
+void TfrmPrincipal::FecharPorta() {
   if (FDevice)
     FDevice->CloseSocket();
-  MostrarErroDoMonitor(this, AMensagem);
+  if (!FDispositivoAberto.empty())
+    RegistrarNoTrafego(LinhaDePortaFechada(FDispositivoAberto));
+  FDispositivoAberto.clear();
 }
 
 // After the close has let the timer and the port go, a tick or a click still
@@ -223,7 +254,7 @@ void TfrmPrincipal::LiberarComunicacao() {
     FTimer = nullptr;
   }
   if (FDevice) {
-    FDevice->CloseSocket();
+    FecharPorta();
     FDevice.reset();
   }
 }
@@ -231,12 +262,25 @@ void TfrmPrincipal::LiberarComunicacao() {
 void TfrmPrincipal::AtivarComunicacao() {
   if (PortaSelecionada().empty())
     throw EFilerError("Porta de comunicação não informada. abortando...");
+  const std::string dispositivo = CaminhoDaPorta(FArquivoIni, PortaSelecionada());
+  // Every opening starts from a closed port; only a change of device is news
+  // for the log.
+  if (dispositivo != FDispositivoAberto)
+    FecharPorta();
   FDevice->CloseSocket();
-  FDevice->Connect(CaminhoDaPorta(FArquivoIni.toStdString(), PortaSelecionada()));
-  FDevice->Config(9600, 8, 'N', 0, false, false);
+  try {
+    FDevice->Connect(dispositivo);
+    FDevice->Config(9600, 8, 'N', 0, false, false);
+  } catch (...) {
+    FecharPorta();
+    throw;
+  }
+  if (FDispositivoAberto.empty())
+    RegistrarNoTrafego(LinhaDePortaAberta(PortaSelecionada(), dispositivo));
+  FDispositivoAberto = dispositivo;
 }
 
-void TfrmPrincipal::EnviarResposta(std::string_view AComando) {
+void TfrmPrincipal::EnviarResposta(std::string_view AComando, std::string_view ACausa) {
   if (ComunicacaoLiberada())
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
   FTimer->stop();
@@ -245,6 +289,8 @@ void TfrmPrincipal::EnviarResposta(std::string_view AComando) {
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
     FDevice->Purge();
     FDevice->SendString(MontarQuadro(AComando));
+    const std::string causa = std::string(ACausa) + (FOrigem.empty() ? "" : " (" + FOrigem + ")");
+    RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
   } catch (...) {
     LigarMonitoracaoSeMarcada();
     throw;
@@ -267,7 +313,7 @@ void TfrmPrincipal::AvisarPortaForaDaLista(const std::string& APorta) const {
   std::fprintf(stderr,
                "Aviso: a porta \"%s\" de %s não está na lista (COM1 a COM10); a janela usa %s. "
                "Para usar outro dispositivo, leve um nome COMn até ele em [PORTAS].\n",
-               APorta.c_str(), FArquivoIni.toUtf8().constData(),
+               APorta.c_str(), FArquivoIni.c_str(),
                std::string(NomesDasPortas.front()).c_str());
 }
 
@@ -279,16 +325,18 @@ void TfrmPrincipal::SalvarPortaSemDialogo() {
   try {
     SalvarPorta();
   } catch (const std::exception& erro) {
-    std::fprintf(stderr, "%s\n", TextoDoErroPadrao(QString::fromUtf8(erro.what())).toUtf8().constData());
+    // The log goes to standard error, where a script that sent the signal
+    // can see it.
+    RegistrarErro(TextoDoErroPadrao(QString::fromUtf8(erro.what())), false);
   }
 }
 
 std::string TfrmPrincipal::LerIni(std::string_view AChave) const {
-  return Balanca::LerIni(FArquivoIni.toStdString(), SecaoConfig, AChave);
+  return Balanca::LerIni(FArquivoIni, SecaoConfig, AChave);
 }
 
 void TfrmPrincipal::GravarIni(std::string_view AChave, std::string_view AValor) const {
-  Balanca::GravarIni(FArquivoIni.toStdString(), SecaoConfig, AChave, AValor);
+  Balanca::GravarIni(FArquivoIni, SecaoConfig, AChave, AValor);
 }
 
 std::string TfrmPrincipal::PortaSelecionada() const {
@@ -304,7 +352,7 @@ bool TfrmPrincipal::eventFilter(QObject* AObjeto, QEvent* AEvento) {
 }
 
 void TfrmPrincipal::AtualizarDicasDasPortas() {
-  const std::string arquivo = FArquivoIni.toStdString();
+  const std::string& arquivo = FArquivoIni;
   for (int i = 0; i < cbxPortaComunicacao->count(); ++i) {
     const std::string nome = cbxPortaComunicacao->itemText(i).toStdString();
     cbxPortaComunicacao->setItemData(i, ParaQString(CaminhoDaPorta(arquivo, nome)),

@@ -23,14 +23,18 @@ class TfrmPrincipal : public QWidget {
   Q_OBJECT
 
 public:
-  // AArquivoIni: the settings file; the one beside the executable by default.
-  explicit TfrmPrincipal(const QString& AArquivoIni = QString(), QWidget* AParent = nullptr);
+  // AArquivoIni: the settings file, as bytes; the one beside the executable
+  // by default.
+  explicit TfrmPrincipal(const std::string& AArquivoIni = std::string(),
+                         QWidget* AParent = nullptr);
   ~TfrmPrincipal() override;
 
   // A close that a signal asked for: nobody may be there to answer a dialog,
   // so a failed save goes to standard error, and the program ends even when
   // a dialog is open.
   void FecharPorSinal();
+  // As if the user ticked "Monitorar porta...": an error shows its dialog.
+  void MarcarMonitoracao();
 
   QLabel* Image2 = nullptr;
   QGroupBox* gbxConfigAplicativo = nullptr;
@@ -52,6 +56,9 @@ protected:
   bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
 
 private:
+  // The control channel runs the same handlers the controls do.
+  friend class TServidorControle;
+
   void CriarControles();
   void LigarEventos();
 
@@ -67,13 +74,19 @@ private:
   void LerSerial();
 
   void AtivarComunicacao();
-  void EnviarResposta(std::string_view AComando);
+  // ACausa: what made the frame go, for the traffic log.
+  void EnviarResposta(std::string_view AComando, std::string_view ACausa);
   void Simular(std::string_view ACodigo);
   void PrepararComunicacao();
   void LiberarComunicacao();
   void LigarMonitoracaoSeMarcada();
   bool ComunicacaoLiberada() const;
   void PararMonitoracaoComErro(const QString& AMensagem);
+  void PararMonitoracao();
+  void FecharPorta();
+  // Keeps the error for the state report and logs it; ANaJanela: it is also
+  // shown in a dialog.
+  void RegistrarErro(const QString& AMensagem, bool ANaJanela);
 
   void RestaurarPorta();
   void AvisarPortaForaDaLista(const std::string& APorta) const;
@@ -91,10 +104,19 @@ private:
   // it raises is shown in the default error box and the program goes on.
   template <typename TAcao> void Executar(TAcao AAcao);
 
-  QString FArquivoIni;
+  std::string FArquivoIni;
   Balanca::TFormatoNumero FFormato;
   std::unique_ptr<Balanca::TBlockSerial> FDevice;
   QTimer* FTimer = nullptr;
   bool FFechado = false;
   bool FFechandoPorSinal = false;
+
+  // What the state report tells.
+  std::string FDispositivoAberto; // empty while the port is closed
+  unsigned long long FPedidosRespondidos = 0;
+  unsigned long long FPedacosIgnorados = 0;
+  QString FUltimoErro;
+  QString FUltimoErroEm;
+  // Set while a control command runs, so the log tells who sent a frame.
+  std::string FOrigem;
 };

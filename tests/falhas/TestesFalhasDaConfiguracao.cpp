@@ -69,7 +69,7 @@ private slots:
     QVERIFY(GravarBytes(guardado, antigo));
     const QStringList nomesAntes = NomesNaPasta(pasta);
 
-    FJanela = std::make_unique<TfrmPrincipal>(ini);
+    FJanela = std::make_unique<TfrmPrincipal>(ini.toStdString());
     FJanela->show();
     FJanela->cbxPortaComunicacao->setCurrentIndex(6);
     FJanela->close();
@@ -98,7 +98,7 @@ private slots:
     QVERIFY(GravarBytes(QString::fromStdString(ini), "[CONFIG]\nPortaComunicacao=COM4\n"));
     QCOMPARE(Balanca::LerIni(ini, Balanca::SecaoConfig, Balanca::ChavePortaComunicacao),
              std::string("COM4"));
-    FJanela = std::make_unique<TfrmPrincipal>(QString::fromStdString(ini));
+    FJanela = std::make_unique<TfrmPrincipal>(ini);
     QCOMPARE(FJanela->cbxPortaComunicacao->currentText(), QStringLiteral("COM4"));
     FJanela->cbxPortaComunicacao->setCurrentIndex(6);
     FJanela->close();

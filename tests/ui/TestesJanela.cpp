@@ -93,7 +93,7 @@ private:
   void CriarJanela(const std::string& AConfig = "") {
     GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() +
                             "\nCOM2=" + Faltando().toStdString() + "\n");
-    FJanela = std::make_unique<TfrmPrincipal>(FIni);
+    FJanela = std::make_unique<TfrmPrincipal>(FIni.toStdString());
     FJanela->show();
   }
 
@@ -512,7 +512,7 @@ private slots:
   void trocaDePortaEntreDoisParesVivos() {
     TParComEventos outro;
     GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() + "\nCOM2=" + outro.CaminhoDoDispositivo() + "\n");
-    FJanela = std::make_unique<TfrmPrincipal>(FIni);
+    FJanela = std::make_unique<TfrmPrincipal>(FIni.toStdString());
     FJanela->show();
     Monitorar(20);
     EsperarPortaAberta();

@@ -54,7 +54,7 @@ private slots:
     QVERIFY(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
     arquivo.write(QByteArray::fromStdString("[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() + "\n"));
     arquivo.close();
-    FJanela = std::make_unique<TfrmPrincipal>(ini);
+    FJanela = std::make_unique<TfrmPrincipal>(ini.toStdString());
     FJanela->show();
   }
 

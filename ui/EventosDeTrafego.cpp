@@ -1,0 +1,45 @@
+#include "EventosDeTrafego.h"
+
+#include "Protocolo.h"
+#include "Relatorio.h"
+#include "Significado.h"
+
+namespace Balanca {
+
+namespace {
+
+std::string PorQueIgnorado(std::string_view ADados) {
+  if (ADados.find(ENQ) != std::string_view::npos)
+    return "ignorado: ENQ junto com outros bytes no mesmo pedaço (só um ENQ sozinho pede o peso)";
+  return "ignorado: não é um pedido de peso (ENQ)";
+}
+
+} // namespace
+
+std::string LinhaDeRecebido(std::string_view ADados) {
+  return "recebido " + Consulta::EmHexadecimal(ADados) + " | " +
+         (EhPedidoDePeso(ADados) ? std::string("pedido de peso") : PorQueIgnorado(ADados));
+}
+
+std::string LinhaDeEnviado(std::string_view APayload, std::string_view ACausa) {
+  return "enviado " + Consulta::EmHexadecimal(MontarQuadro(APayload)) + " | " +
+         Consulta::SignificadoDaCarga(APayload) + " | causa: " + std::string(ACausa);
+}
+
+std::string LinhaDePortaAberta(std::string_view ANome, std::string_view ADispositivo) {
+  return "porta aberta: " + std::string(ANome) + " -> " + std::string(ADispositivo);
+}
+
+std::string LinhaDePortaFechada(std::string_view ADispositivo) {
+  return "porta fechada: " + std::string(ADispositivo);
+}
+
+std::string LinhaDeErro(std::string_view AMensagem, bool ANaJanela) {
+  return (ANaJanela ? "erro mostrado na janela: " : "erro: ") + std::string(AMensagem);
+}
+
+std::string LinhaDeComando(std::string_view AComando) {
+  return "comando de controle: " + std::string(AComando);
+}
+
+} // namespace Balanca
