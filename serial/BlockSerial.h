@@ -1,6 +1,8 @@
 #pragma once
-// Our serial device object on POSIX termios: the operations the scale needs
-// from a serial port, each one a blocking call on the caller's thread.
+// Our serial device object: the operations the scale needs from a serial
+// port, each one a blocking call on the caller's thread. One implementation
+// per system, chosen by the build: POSIX termios (BlockSerial.cpp) and Win32
+// (BlockSerialWin.cpp).
 
 #include <stdexcept>
 #include <string>
@@ -9,8 +11,8 @@ namespace Balanca {
 
 // A failure of the serial layer. The message reads
 // "Communication error <code>: <description>", the code being the system's
-// error number and the description naming the device, as in
-// "No such file or directory (/dev/ttyS4)".
+// error number (errno; GetLastError on Windows) and the description naming
+// the device, as in "No such file or directory (/dev/ttyS4)".
 class ESynaSerError : public std::runtime_error {
 public:
   ESynaSerError(int ACodigo, const std::string& ADescricao);
@@ -54,7 +56,7 @@ public:
   // Discards everything in the driver's input and output queues.
   void Purge();
 
-  bool InstanceActive() const { return FHandle >= 0; }
+  bool InstanceActive() const { return FHandle != HandleFechado; }
 
   // Bytes now waiting in the driver's input queue.
   int WaitingData();
@@ -85,7 +87,15 @@ private:
   // Reads what is waiting, up to about AQuantos bytes; false after a failure.
   bool LerDisponivel(int AQuantos, std::string& ADados);
 
-  int FHandle = -1;
+#ifdef _WIN32
+  using THandle = void*; // the port's HANDLE
+  static constexpr THandle HandleFechado = nullptr;
+  THandle FPosse = nullptr; // the named object that marks the port as ours
+#else
+  using THandle = int; // the port's descriptor
+  static constexpr THandle HandleFechado = -1;
+#endif
+  THandle FHandle = HandleFechado;
   bool FRaiseExcept = false;
   int FDeadlockTimeout = 30000;
   int FLastError = 0;

@@ -32,15 +32,17 @@ void GravarIni(const std::string& AArquivo, std::string_view ASecao, std::string
     const std::string destino = DestinoFinal(AArquivo);
     const std::string antigo = LerArquivoTexto(destino, true).value_or(std::string());
     const std::string novo = TextoComValor(antigo, ASecao, AChave, AValor);
+    // An errno value: the generic category, since on Windows the system
+    // category holds Windows' own codes.
     if (novo.size() > TamanhoMaximoArquivoTexto)
-      throw std::system_error(EFBIG, std::system_category());
+      throw std::system_error(EFBIG, std::generic_category());
     SubstituirArquivoTexto(destino, novo);
   } catch (const std::system_error& erro) {
     throw EGravacaoIni(MensagemDeGravacao(AArquivo, erro.code().message()));
   } catch (const ENomeOuValorInvalido& erro) {
     throw EGravacaoIni(MensagemDeGravacao(AArquivo, erro.what()));
   } catch (const std::bad_alloc&) {
-    throw EGravacaoIni(MensagemDeGravacao(AArquivo, std::system_category().message(ENOMEM)));
+    throw EGravacaoIni(MensagemDeGravacao(AArquivo, std::generic_category().message(ENOMEM)));
   }
 }
 
