@@ -83,16 +83,48 @@ parar_wine() {
   WINEPREFIX=$1 wineserver -k >/dev/null 2>&1 || true
 }
 
-# Runs the serial tests' EXE with a socat pair at PORTAS/balanca and
-# PORTAS/host for the length of the run.
-testar_serial_windows() {
-  local portas=$1 exe=$2 estado=0
-  portas_ligadas "$WINEPREFIX" "$portas" || {
+# Starts the socat pair at PORTAS/balanca and PORTAS/host once the test
+# ports are seen to lead there.
+iniciar_par_das_portas() {
+  local portas=$1
+  if ! portas_ligadas "$WINEPREFIX" "$portas"; then
     echo "The test ports do not lead to $portas: no serial test runs." >&2
     return 1
-  }
-  iniciar_par_virtual "$portas" || return 1
-  "$(dirname "${BASH_SOURCE[0]}")/wine_teste.sh" "$exe" || estado=$?
+  fi
+  iniciar_par_virtual "$portas"
+}
+
+# Runs the serial tests' EXE with the pair up for the length of the run. The
+# variable tells EXE that the ports were checked.
+testar_serial_windows() {
+  local portas=$1 exe=$2 estado=0
+  iniciar_par_das_portas "$portas" || return 1
+  BALANCA_PORTAS_VERIFICADAS=1 "$(dirname "${BASH_SOURCE[0]}")/wine_teste.sh" "$exe" || estado=$?
   parar_par_virtual
+  return "$estado"
+}
+
+# The host's end read from Linux: RESPONDEDOR (resposta_unica.exe) answers
+# one ENQ on COM1 with payload 01000, and the bytes that reach the other end
+# of the pair must be exactly that frame. ENQ is repeated until the answer
+# comes, since one written before the port opened is purged.
+testar_quadro_no_linux() {
+  local portas=$1 respondedor=$2 estado=0 pid_respondedor pid_pedidos recebido
+  iniciar_par_das_portas "$portas" || return 1
+  "$(dirname "${BASH_SOURCE[0]}")/wine_teste.sh" "$respondedor" '\\.\COM1' 01000 &
+  pid_respondedor=$!
+  exec 3<>"$portas/host"
+  (for ((i = 0; i < 240; i++)); do printf '\005' >&3 || exit 0; sleep 0.5; done) &
+  pid_pedidos=$!
+  recebido=$(timeout 120 head -c 7 <&3 | od -An -tx1 | tr -s ' \n' ' ') || true
+  kill "$pid_pedidos" 2>/dev/null || true
+  wait "$pid_pedidos" 2>/dev/null || true
+  wait "$pid_respondedor" || estado=$?
+  exec 3>&-
+  parar_par_virtual
+  if [ "$recebido" != " 02 30 31 30 30 30 03 " ]; then
+    echo "The host's end read [$recebido], not [ 02 30 31 30 30 30 03 ]." >&2
+    return 1
+  fi
   return "$estado"
 }
