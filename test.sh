@@ -5,11 +5,14 @@
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      in build/asan;
 #   3. each fuzz target for a bounded time (FUZZ_SEGUNDOS, 30 s by default),
-#      when clang++ is present.
+#      when clang++ is present;
+#   4. the parts without Qt cross-built for Windows in build/windows and
+#      their tests run under Wine.
 # Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/dependencias.sh
+source scripts/windows.sh
 
 etapa() {
   local nome=$1 inicio=$SECONDS
@@ -44,6 +47,7 @@ main() {
   etapa "build and tests" build_normal
   etapa "sanitizer build and tests" build_com_sanitizers
   etapa "fuzzing" scripts/fuzz.sh
+  etapa "windows build and tests" compilar_e_testar_windows
 }
 
 main "$@"

@@ -14,9 +14,16 @@ PACOTES=(
   python3-serial mono-runtime mono-mcs libmono-system4.0-cil
 )
 
+# The Windows build (scripts/windows.sh) and its tests under Wine. Wine's
+# recommends (multimedia, printing, 3D, more fonts) serve no test here and
+# would multiply the download, so these come without them.
+PACOTES_SEM_RECOMENDADOS=(
+  g++-mingw-w64-x86-64-win32 googletest wine64 wine
+)
+
 pacotes_faltando() {
   local p
-  for p in "${PACOTES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
   done
 }
@@ -26,13 +33,21 @@ como_root() {
 }
 
 instalar_dependencias() {
-  local faltando
-  faltando=$(pacotes_faltando)
-  if [ -n "$faltando" ]; then
-    echo "Instalando pacotes: $(echo $faltando)"
+  local faltando faltando_sem
+  faltando=$(pacotes_faltando "${PACOTES[@]}")
+  faltando_sem=$(pacotes_faltando "${PACOTES_SEM_RECOMENDADOS[@]}")
+  if [ -n "$faltando$faltando_sem" ]; then
+    echo "Instalando pacotes: $(echo $faltando $faltando_sem)"
     como_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  fi
+  if [ -n "$faltando" ]; then
     # shellcheck disable=SC2086
     como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $faltando >/dev/null
+  fi
+  if [ -n "$faltando_sem" ]; then
+    # shellcheck disable=SC2086
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      $faltando_sem >/dev/null
   fi
   # The C library follows the user's locale once Qt starts; a generated
   # pt_BR locale lets the tests prove that nothing on the wire depends on it.

@@ -75,10 +75,6 @@ int EsperarSaidaEsvaziar(int AHandle, TRelogio::time_point APrazo) {
 
 } // namespace
 
-ESynaSerError::ESynaSerError(int ACodigo, const std::string& ADescricao)
-    : std::runtime_error("Communication error " + TextoDoNumero(ACodigo) + ": " + ADescricao),
-      FCodigo(ACodigo), FDescricao(ADescricao) {}
-
 TBlockSerial::TBlockSerial() = default;
 
 TBlockSerial::~TBlockSerial() {

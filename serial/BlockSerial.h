@@ -1,26 +1,41 @@
 #pragma once
-// Our serial device object on POSIX termios: the operations the scale needs
-// from a serial port, each one a blocking call on the caller's thread.
+// Our serial device object: the operations the scale needs from a serial
+// port, each one a blocking call on the caller's thread. One implementation
+// per system, chosen by the build: POSIX termios (BlockSerial.cpp) and Win32
+// (BlockSerialWin.cpp).
 
+#include <charconv>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#ifndef _WIN32
 struct termios; // the driver's own terms stay in the implementation
+#endif
 
 namespace Balanca {
 
 // A failure of the serial layer. The message reads
 // "Communication error <code>: <description>", the code being the system's
-// error number and the description naming the device, as in
-// "No such file or directory (/dev/ttyS4)".
+// error number (errno; GetLastError on Windows) and the description naming
+// the device, as in "No such file or directory (/dev/ttyS4)".
 class ESynaSerError : public std::runtime_error {
 public:
-  ESynaSerError(int ACodigo, const std::string& ADescricao);
+  ESynaSerError(int ACodigo, const std::string& ADescricao)
+      : std::runtime_error("Communication error " + Numero(ACodigo) + ": " + ADescricao),
+        FCodigo(ACodigo), FDescricao(ADescricao) {}
   int ErrorCode() const { return FCodigo; }
   const std::string& ErrorMessage() const { return FDescricao; }
 
 private:
+  // The digits whatever the C locale, which the window switches.
+  static std::string Numero(int ACodigo) {
+    char texto[16];
+    const auto fim = std::to_chars(std::begin(texto), std::end(texto), ACodigo).ptr;
+    return std::string(texto, fim);
+  }
+
   int FCodigo;
   std::string FDescricao;
 };
@@ -57,7 +72,7 @@ public:
   // Discards everything in the driver's input and output queues.
   void Purge();
 
-  bool InstanceActive() const { return FHandle >= 0; }
+  bool InstanceActive() const { return FHandle != HandleFechado; }
 
   // Bytes now waiting in the driver's input queue.
   int WaitingData();
@@ -85,14 +100,22 @@ private:
   // Reads what is waiting, up to about AQuantos bytes; false after a failure.
   bool LerDisponivel(int AQuantos, std::string& ADados);
 
-  int FHandle = -1;
+#ifdef _WIN32
+  using THandle = void*; // the port's HANDLE
+  static constexpr THandle HandleFechado = nullptr;
+  THandle FPosse = nullptr; // the named object that marks the port as ours
+#else
+  using THandle = int; // the port's descriptor
+  static constexpr THandle HandleFechado = -1;
+  // The line settings Connect found, to be put back; empty when unknown.
+  std::unique_ptr<termios> FLinhaOriginal;
+#endif
+  THandle FHandle = HandleFechado;
   bool FRaiseExcept = false;
   int FDeadlockTimeout = 30000;
   int FLastError = 0;
   std::string FLastErrorDesc;
   std::string FDevice;
-  // The line settings Connect found, to be put back; empty when unknown.
-  std::unique_ptr<termios> FLinhaOriginal;
 };
 
 } // namespace Balanca

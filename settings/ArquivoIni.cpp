@@ -1,7 +1,8 @@
 #include "Ini.h"
 
+#include "Executavel.h"
+
 #include <filesystem>
-#include <system_error>
 
 namespace Balanca {
 
@@ -10,23 +11,16 @@ namespace fs = std::filesystem;
 std::string ArquivoIni(const std::string& APathAplicativo) {
   if (APathAplicativo.empty())
     return {};
-  fs::path caminho = APathAplicativo;
+  // UTF-8 in and out: a narrow path would be read in the ANSI code page on
+  // Windows, which cannot hold every name.
+  fs::path caminho = std::u8string(APathAplicativo.begin(), APathAplicativo.end());
   caminho.replace_extension(".INI"); // only the file name's own extension counts
-  return caminho.string();
+  const std::u8string resultado = caminho.u8string();
+  return std::string(resultado.begin(), resultado.end());
 }
 
 std::string ArquivoIni() {
-  std::error_code erro;
-  const fs::path executavel = fs::read_symlink("/proc/self/exe", erro);
-  if (erro)
-    return {};
-  std::string caminho = executavel.string();
-  // An executable replaced while it runs (a new build) shows as
-  // "<path> (deleted)"; its settings file is still the one beside <path>.
-  constexpr std::string_view Apagado = " (deleted)";
-  if (caminho.ends_with(Apagado) && !fs::exists(executavel, erro))
-    caminho.resize(caminho.size() - Apagado.size());
-  return ArquivoIni(caminho);
+  return ArquivoIni(CaminhoDoExecutavel());
 }
 
 } // namespace Balanca

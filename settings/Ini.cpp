@@ -26,7 +26,9 @@ void MudarIni(const std::string& AArquivo, const TMudancaDeTexto& AMudanca) {
   } catch (const ENomeOuValorInvalido& erro) {
     throw EGravacaoIni(MensagemDeGravacao(AArquivo, erro.what()));
   } catch (const std::bad_alloc&) {
-    throw EGravacaoIni(MensagemDeGravacao(AArquivo, std::system_category().message(ENOMEM)));
+    // An errno value: the generic category, since on Windows the system
+    // category holds Windows' own codes.
+    throw EGravacaoIni(MensagemDeGravacao(AArquivo, std::generic_category().message(ENOMEM)));
   }
 }
 

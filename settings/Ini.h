@@ -29,9 +29,9 @@ public:
 // Only the file name's own extension counts: "/opt/v1.2/balanca" gives
 // "/opt/v1.2/balanca.INI", "app.exe" gives "app.INI", and a name that only
 // starts with a dot has no extension (".balanca" gives ".balanca.INI").
-// ArquivoIni() reads the path from /proc/self/exe; it is the empty text when
-// that cannot be read (no /proc), and so is ArquivoIni(""). The empty path
-// reads as missing and cannot be saved.
+// ArquivoIni() reads the path from /proc/self/exe (GetModuleFileNameW on
+// Windows); it is the empty text when that cannot be read (no /proc), and so
+// is ArquivoIni(""). The empty path reads as missing and cannot be saved.
 std::string ArquivoIni();
 std::string ArquivoIni(const std::string& APathAplicativo);
 

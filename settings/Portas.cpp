@@ -1,5 +1,6 @@
 #include "Portas.h"
 
+#include "DispositivoPadrao.h"
 #include "EditorIni.h"
 #include "Ini.h"
 
@@ -38,7 +39,8 @@ std::string CaminhoDaPorta(const std::string& AArquivoIni, std::string_view ANom
   if (!escolhido.empty())
     return NoLugarDoIni(AArquivoIni, escolhido);
 
-  // "COMn", n from 1 written without leading zeros, leads to /dev/ttyS<n-1>.
+  // "COMn", n from 1 written without leading zeros, leads to the system's
+  // n-th serial port.
   if (ANomePorta.size() < 4 || !MesmoNome(ANomePorta.substr(0, 3), "COM"))
     return {};
   std::string_view numero = ANomePorta.substr(3);
@@ -48,7 +50,7 @@ std::string CaminhoDaPorta(const std::string& AArquivoIni, std::string_view ANom
   auto [fim, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
   if (erro != std::errc() || fim != numero.data() + numero.size())
     return {};
-  return "/dev/ttyS" + std::to_string(n - 1);
+  return DispositivoPadraoDaPorta(n);
 }
 
 } // namespace Balanca

@@ -1,0 +1,365 @@
+#include "BlockSerial.h"
+
+#include "TextoWin.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include <windows.h>
+
+namespace Balanca {
+
+namespace {
+
+using TRelogio = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+HANDLE Handle(void* AHandle) {
+  return static_cast<HANDLE>(AHandle);
+}
+
+DWORD MilissegundosAte(TRelogio::time_point APrazo) {
+  const auto resta = APrazo - TRelogio::now();
+  if (resta <= TRelogio::duration::zero())
+    return 0;
+  return static_cast<DWORD>(
+      std::min<long long>(std::chrono::ceil<milliseconds>(resta).count(), INT_MAX));
+}
+
+// "COM3" means the port COM3 however high its number: the plain name only
+// works up to COM9, the device namespace for every one.
+std::wstring NomeDoDispositivo(const std::string& APorta) {
+  const bool soNome =
+      APorta.size() > 3 && (APorta[0] | 0x20) == 'c' && (APorta[1] | 0x20) == 'o' &&
+      (APorta[2] | 0x20) == 'm' &&
+      std::all_of(APorta.begin() + 3, APorta.end(), [](char C) { return C >= '0' && C <= '9'; });
+  return ParaLargo(soNome ? "\\\\.\\" + APorta : APorta);
+}
+
+// Wine lets a second handle open a port that is held with share mode 0, as
+// Windows does not. A named object per port keeps a second device of ours
+// out there too, in this process or another, with the words Windows has for
+// a port in use. Null, and ERROR_ACCESS_DENIED in ACodigo, when the port is
+// taken.
+HANDLE TomarPosse(const std::wstring& ADispositivo, DWORD& ACodigo) {
+  const std::wstring porta =
+      ADispositivo.starts_with(L"\\\\.\\") ? ADispositivo.substr(4) : ADispositivo;
+  std::wstring nome = L"BalancaVirtual.Porta.";
+  for (wchar_t letra : porta) {
+    if (letra == L'\\')
+      letra = L'/'; // no backslash in an object's name
+    else if (letra >= L'a' && letra <= L'z')
+      letra = static_cast<wchar_t>(letra - L'a' + L'A');
+    nome += letra;
+  }
+  const HANDLE posse = CreateMutexW(nullptr, FALSE, nome.c_str());
+  ACodigo = GetLastError();
+  if (posse && ACodigo != ERROR_ALREADY_EXISTS) {
+    ACodigo = 0;
+    return posse;
+  }
+  if (posse) {
+    CloseHandle(posse);
+    ACodigo = ERROR_ACCESS_DENIED;
+  }
+  return nullptr;
+}
+
+// A pseudo-terminal behind Wine, and some USB adapters, have no modem lines
+// and refuse to set them; the port works without them, so that refusal is no
+// failure. 0 or the reason.
+DWORD MudarLinhaDeModem(HANDLE AHandle, DWORD AFuncao) {
+  if (EscapeCommFunction(AHandle, AFuncao))
+    return 0;
+  const DWORD erro = GetLastError();
+  return erro == ERROR_NOT_SUPPORTED ? 0 : erro;
+}
+
+DWORD MudarLinhasDeModem(HANDLE AHandle, bool ALigar) {
+  if (const DWORD erro = MudarLinhaDeModem(AHandle, ALigar ? SETDTR : CLRDTR))
+    return erro;
+  return MudarLinhaDeModem(AHandle, ALigar ? SETRTS : CLRRTS);
+}
+
+constexpr DWORD PurgarTudo = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+
+// Asks for the 4096-byte input queue, raises DTR and RTS and empties both
+// queues. 0 or the reason.
+DWORD PrepararPorta(HANDLE AHandle) {
+  if (!SetupComm(AHandle, 4096, 4096))
+    return GetLastError();
+  if (const DWORD erro = MudarLinhasDeModem(AHandle, true))
+    return erro;
+  return PurgeComm(AHandle, PurgarTudo) ? 0 : GetLastError();
+}
+
+// Read time-outs for the next ReadFile: none at all (take what is there and
+// return) or, with AMilissegundos, up to that long for the bytes asked.
+// Interval time-outs are left off: with interval and multiplier both MAXDWORD
+// Wine waits out the whole constant even when bytes are there.
+bool DefinirEsperaDeLeitura(HANDLE AHandle, DWORD AMilissegundos, DWORD AEscrita) {
+  COMMTIMEOUTS limites{};
+  if (AMilissegundos == 0)
+    limites.ReadIntervalTimeout = MAXDWORD;
+  else
+    limites.ReadTotalTimeoutConstant = AMilissegundos;
+  limites.WriteTotalTimeoutConstant = AEscrita;
+  return SetCommTimeouts(AHandle, &limites) != 0;
+}
+
+bool ParidadeDoDcb(char AParidade, BYTE& AParidadeDcb) {
+  switch (AParidade) {
+  case 'N':
+  case 'n':
+    AParidadeDcb = NOPARITY;
+    return true;
+  case 'E':
+  case 'e':
+    AParidadeDcb = EVENPARITY;
+    return true;
+  case 'O':
+  case 'o':
+    AParidadeDcb = ODDPARITY;
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool VelocidadeAceita(int ABaud) {
+  static constexpr int velocidades[] = {300,   600,   1200,  2400,   4800,   9600,
+                                        19200, 38400, 57600, 115200, 230400, 460800};
+  return std::find(std::begin(velocidades), std::end(velocidades), ABaud) != std::end(velocidades);
+}
+
+// The same line as MontarLinha builds on POSIX: binary, the asked speed,
+// size, parity and stop bits, flow control as asked, DTR and RTS on, the
+// modem status inputs ignored. False for a value the port cannot take.
+bool MontarDcb(DCB& ADcb, int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow,
+               bool AHardflow) {
+  BYTE paridade = NOPARITY;
+  if (!VelocidadeAceita(ABaud) || ABits < 5 || ABits > 8 || (AStop != 0 && AStop != 2) ||
+      !ParidadeDoDcb(AParidade, paridade))
+    return false;
+  ADcb.BaudRate = static_cast<DWORD>(ABaud);
+  ADcb.ByteSize = static_cast<BYTE>(ABits);
+  ADcb.Parity = paridade;
+  ADcb.StopBits = AStop == 2 ? TWOSTOPBITS : ONESTOPBIT;
+  ADcb.fBinary = TRUE;
+  ADcb.fParity = paridade != NOPARITY;
+  ADcb.fOutxCtsFlow = AHardflow;
+  ADcb.fOutxDsrFlow = FALSE;
+  ADcb.fDtrControl = DTR_CONTROL_ENABLE;
+  ADcb.fDsrSensitivity = FALSE;
+  ADcb.fTXContinueOnXoff = TRUE;
+  ADcb.fOutX = ASoftflow;
+  ADcb.fInX = ASoftflow;
+  ADcb.fErrorChar = FALSE;
+  ADcb.fNull = FALSE;
+  ADcb.fRtsControl = AHardflow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+  ADcb.fAbortOnError = FALSE;
+  ADcb.XonChar = 0x11;
+  ADcb.XoffChar = 0x13;
+  ADcb.XonLim = 1024;
+  ADcb.XoffLim = 1024;
+  return true;
+}
+
+} // namespace
+
+TBlockSerial::TBlockSerial() = default;
+
+TBlockSerial::~TBlockSerial() {
+  CloseSocket();
+}
+
+void TBlockSerial::LimparErro() {
+  FLastError = 0;
+  FLastErrorDesc.clear();
+}
+
+bool TBlockSerial::Falhar(int ACodigo) {
+  FLastError = ACodigo;
+  FLastErrorDesc = TextoDoErroDoSistema(static_cast<DWORD>(ACodigo));
+  if (!FDevice.empty())
+    FLastErrorDesc += " (" + FDevice + ")";
+  if (FRaiseExcept)
+    throw ESynaSerError(FLastError, FLastErrorDesc);
+  return false;
+}
+
+bool TBlockSerial::ExigirAberto() {
+  return InstanceActive() || Falhar(ERROR_INVALID_HANDLE);
+}
+
+void TBlockSerial::Connect(const std::string& APorta) {
+  CloseSocket();
+  LimparErro();
+  FDevice = APorta;
+  const std::wstring dispositivo = NomeDoDispositivo(APorta);
+  // Share mode 0: nobody else opens the port while we hold it.
+  const HANDLE handle = CreateFileW(dispositivo.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    Falhar(static_cast<int>(GetLastError()));
+    return;
+  }
+  // Only a character device is a port: not a disk file, and not what Wine
+  // opens for a COM name whose device is missing (a handle of no type).
+  DWORD erro = GetFileType(handle) == FILE_TYPE_CHAR ? 0 : ERROR_BAD_DEVICE;
+  HANDLE posse = nullptr;
+  if (erro == 0)
+    posse = TomarPosse(dispositivo, erro);
+  if (erro == 0)
+    erro = PrepararPorta(handle);
+  if (erro != 0) {
+    if (posse)
+      CloseHandle(posse);
+    CloseHandle(handle);
+    Falhar(static_cast<int>(erro));
+    return;
+  }
+  FHandle = handle;
+  FPosse = posse;
+}
+
+void TBlockSerial::Config(int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow,
+                          bool AHardflow) {
+  LimparErro();
+  if (!ExigirAberto())
+    return;
+  DCB linha{};
+  linha.DCBlength = sizeof linha;
+  if (!GetCommState(Handle(FHandle), &linha)) {
+    Falhar(static_cast<int>(GetLastError()));
+    return;
+  }
+  if (!MontarDcb(linha, ABaud, ABits, AParidade, AStop, ASoftflow, AHardflow)) {
+    Falhar(ERROR_INVALID_PARAMETER);
+    return;
+  }
+  if (!SetCommState(Handle(FHandle), &linha)) {
+    Falhar(static_cast<int>(GetLastError()));
+    return;
+  }
+  if (const DWORD erro = MudarLinhasDeModem(Handle(FHandle), true))
+    Falhar(static_cast<int>(erro));
+}
+
+void TBlockSerial::CloseSocket() {
+  if (FHandle == HandleFechado)
+    return;
+  // Each step is best effort: the handle must be given back anyway.
+  PurgeComm(Handle(FHandle), PurgarTudo);
+  MudarLinhasDeModem(Handle(FHandle), false);
+  CloseHandle(Handle(FHandle));
+  CloseHandle(Handle(FPosse));
+  FHandle = HandleFechado;
+  FPosse = nullptr;
+}
+
+void TBlockSerial::Purge() {
+  LimparErro();
+  if (ExigirAberto() && !PurgeComm(Handle(FHandle), PurgarTudo))
+    Falhar(static_cast<int>(GetLastError()));
+}
+
+int TBlockSerial::BytesNaFila() {
+  COMSTAT estado{};
+  DWORD erros = 0;
+  if (!ClearCommError(Handle(FHandle), &erros, &estado))
+    return Falhar(static_cast<int>(GetLastError())), -1;
+  return static_cast<int>(std::min<DWORD>(estado.cbInQue, INT_MAX));
+}
+
+int TBlockSerial::WaitingData() {
+  LimparErro();
+  if (!ExigirAberto())
+    return 0;
+  return std::max(BytesNaFila(), 0);
+}
+
+bool TBlockSerial::LerDisponivel(int AQuantos, std::string& ADados) {
+  // Exactly what the driver reported: bytes still arriving belong to the
+  // next call, so a host that never pauses cannot keep us reading.
+  if (!DefinirEsperaDeLeitura(Handle(FHandle), 0, 0))
+    return Falhar(static_cast<int>(GetLastError()));
+  const std::size_t antes = ADados.size();
+  ADados.resize(antes + static_cast<std::size_t>(AQuantos));
+  DWORD lidos = 0;
+  const bool lido = ReadFile(Handle(FHandle), ADados.data() + antes, static_cast<DWORD>(AQuantos),
+                             &lidos, nullptr) != 0;
+  ADados.resize(antes + lidos);
+  return lido || Falhar(static_cast<int>(GetLastError()));
+}
+
+std::string TBlockSerial::RecvPacket(int ATimeout) {
+  LimparErro();
+  std::string dados;
+  if (!ExigirAberto())
+    return dados;
+  const int esperando = BytesNaFila();
+  if (esperando < 0 || (esperando > 0 && !LerDisponivel(esperando, dados)))
+    return {};
+  if (!dados.empty())
+    return dados;
+  // None waits: one byte, waited for up to ATimeout, then whatever came with it.
+  const DWORD espera = static_cast<DWORD>(std::max(ATimeout, 1));
+  if (!DefinirEsperaDeLeitura(Handle(FHandle), espera, 0)) {
+    Falhar(static_cast<int>(GetLastError()));
+    return {};
+  }
+  char primeiro = 0;
+  DWORD lidos = 0;
+  if (!ReadFile(Handle(FHandle), &primeiro, 1, &lidos, nullptr)) {
+    Falhar(static_cast<int>(GetLastError()));
+    return {};
+  }
+  if (lidos == 0) {
+    Falhar(ERROR_TIMEOUT);
+    return {};
+  }
+  dados.assign(1, primeiro);
+  const int resto = BytesNaFila();
+  if (resto < 0 || (resto > 0 && !LerDisponivel(resto, dados)))
+    return {};
+  return dados;
+}
+
+void TBlockSerial::SendString(const std::string& AData) {
+  LimparErro();
+  if (!ExigirAberto())
+    return;
+  const auto prazo = TRelogio::now() + milliseconds(std::max(FDeadlockTimeout, 0));
+  // One WriteFile for the whole frame, bounded by the deadline; then the
+  // frame counts as sent once it has left the driver, not when the driver
+  // took it: a purge right after would otherwise drop it.
+  DWORD erro = 0;
+  if (!DefinirEsperaDeLeitura(Handle(FHandle), 0, std::max<DWORD>(MilissegundosAte(prazo), 1)))
+    erro = GetLastError();
+  DWORD escritos = 0;
+  if (erro == 0 && !WriteFile(Handle(FHandle), AData.data(), static_cast<DWORD>(AData.size()),
+                              &escritos, nullptr))
+    erro = GetLastError();
+  if (erro == 0 && escritos < AData.size())
+    erro = ERROR_TIMEOUT;
+  while (erro == 0) {
+    COMSTAT estado{};
+    DWORD erros = 0;
+    if (!ClearCommError(Handle(FHandle), &erros, &estado))
+      erro = GetLastError();
+    else if (estado.cbOutQue == 0)
+      break;
+    else if (TRelogio::now() >= prazo)
+      erro = ERROR_TIMEOUT;
+    else
+      Sleep(1); // a few bytes at the slowest line speed take milliseconds
+  }
+  if (erro == ERROR_TIMEOUT || erro == ERROR_SEM_TIMEOUT)
+    PurgeComm(Handle(FHandle), PURGE_TXABORT | PURGE_TXCLEAR); // no late rest as a stray frame
+  if (erro != 0)
+    Falhar(static_cast<int>(erro));
+}
+
+} // namespace Balanca
