@@ -56,6 +56,10 @@ public:
 
   bool InstanceActive() const { return FHandle >= 0; }
 
+  // The open port's descriptor, for a watch that wakes when bytes arrive;
+  // -1 while closed. Reading and writing still go through this object.
+  int Handle() const { return FHandle; }
+
   // Bytes now waiting in the driver's input queue.
   int WaitingData();
 

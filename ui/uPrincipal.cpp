@@ -7,6 +7,7 @@
 #include "Erros.h"
 #include "Ini.h"
 #include "LeituraAtual.h"
+#include "MonitorImediato.h"
 #include "Portas.h"
 
 #include <QCheckBox>
@@ -136,6 +137,8 @@ void TfrmPrincipal::ckbMonitorarPortaClick() {
     LigarMonitoracaoSeMarcada();
   else if (FTimer)
     FTimer->stop();
+  if (!ckbMonitorarPorta->isChecked() && FMonitorImediato)
+    FMonitorImediato->Desligar();
 }
 
 void TfrmPrincipal::LerSerial() {
@@ -168,6 +171,11 @@ void TfrmPrincipal::PararMonitoracaoComErro(const QString& AMensagem) {
 }
 
 void TfrmPrincipal::LigarMonitoracaoSeMarcada() {
+  if (FMonitorImediato) {
+    if (ckbMonitorarPorta->isChecked())
+      FMonitorImediato->Ligar();
+    return;
+  }
   // A running timer keeps its period; only a stopped one starts afresh.
   if (FTimer && ckbMonitorarPorta->isChecked() && !FTimer->isActive())
     FTimer->start();
@@ -182,9 +190,11 @@ void TfrmPrincipal::PrepararComunicacao() {
   FTimer->setObjectName(QStringLiteral("FTimer"));
   FTimer->setInterval(IntervaloMonitoracao);
   connect(FTimer, &QTimer::timeout, this, &TfrmPrincipal::LerSerial);
+  PrepararRespostaImediata();
 }
 
 void TfrmPrincipal::LiberarComunicacao() {
+  LiberarRespostaImediata();
   if (FTimer) {
     FTimer->stop();
     // Closing can happen inside a tick, while the timer is still emitting.
@@ -210,6 +220,8 @@ void TfrmPrincipal::AtivarComunicacao() {
 }
 
 void TfrmPrincipal::EnviarResposta(std::string_view AComando) {
+  if (FMonitorImediato && FMonitorImediato->EnviarSeEscutando(MontarQuadro(AComando)))
+    return;
   FTimer->stop();
   try {
     AtivarComunicacao();

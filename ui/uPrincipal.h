@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class TMonitorImediato;
 
 class TfrmPrincipal : public QWidget {
   Q_OBJECT
@@ -67,6 +68,8 @@ private:
   void LiberarComunicacao();
   void LigarMonitoracaoSeMarcada();
   void PararMonitoracaoComErro(const QString& AMensagem);
+  void PrepararRespostaImediata();
+  void LiberarRespostaImediata();
 
   void RestaurarPorta();
   void SalvarPorta();
@@ -86,5 +89,6 @@ private:
   Balanca::TFormatoNumero FFormato;
   std::unique_ptr<Balanca::TBlockSerial> FDevice;
   QTimer* FTimer = nullptr;
+  TMonitorImediato* FMonitorImediato = nullptr; // only with immediate replies
   bool FFechado = false;
 };
