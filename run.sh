@@ -7,10 +7,12 @@ cd "$(dirname "$0")"
 source scripts/dependencias.sh
 source scripts/par_virtual.sh
 source scripts/tela_virtual.sh
+source scripts/registro.sh
 
 readonly BUILD=$PWD/build
 readonly INI=$BUILD/balanca-virtual.INI
 readonly PORTAS=$BUILD/portas
+readonly REGISTRO=$BUILD/balanca-virtual.log
 
 encerrar_tudo() {
   trap - INT TERM HUP EXIT
@@ -34,15 +36,17 @@ avisar_se_porta_nao_e_com1() {
 
 iniciar_sem_tela() {
   echo "Sem tela (DISPLAY e WAYLAND_DISPLAY vazios): a janela abre numa tela virtual (xvfb-run)."
-  iniciar_na_tela_virtual build/balanca-virtual "$BUILD/.tela_virtual"
-  esperar_janela
-  ligar_monitoracao
-  if esperar_porta_aberta "$PORTAS/balanca"; then
-    echo "Monitoração ligada (clique em \"Monitorar porta...\" na tela virtual $TELA)."
+  echo "Registro de tráfego: abaixo e em $REGISTRO."
+  local desde
+  desde=$(linhas_do_registro "$REGISTRO")
+  iniciar_na_tela_virtual build/balanca-virtual "$BUILD/.tela_virtual" --monitorar --log "$REGISTRO"
+  # The tool's control channel lies under the XDG_RUNTIME_DIR it got.
+  echo "Para comandar: XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $BUILD/balanca-controle estado"
+  if relatar_porta "$REGISTRO" "$desde"; then
+    echo "A balança responde aos pedidos. Ctrl+C encerra."
   else
-    echo "Atenção: cliquei em \"Monitorar porta...\", mas a ferramenta não abriu a porta." >&2
+    echo "A balança não responde enquanto a porta não abrir; balanca-controle a comanda (veja o README). Ctrl+C encerra." >&2
   fi
-  echo "A balança responde aos pedidos. Ctrl+C encerra."
 }
 
 principal() {
@@ -57,7 +61,8 @@ principal() {
   mostrar_como_consultar
   escolher_locale_da_balanca
   if tem_tela; then
-    iniciar_na_tela build/balanca-virtual
+    echo "Registro de tráfego: abaixo e em $REGISTRO."
+    iniciar_na_tela build/balanca-virtual --log "$REGISTRO"
   else
     iniciar_sem_tela
   fi

@@ -23,6 +23,16 @@ int LerInteiro(std::string_view AOpcao, std::string_view ATexto, int AMinimo) {
   return valor;
 }
 
+// A payload as the scale sends it: printable ASCII between STX and ETX.
+std::string LerCargaEsperada(std::string_view ATexto) {
+  const bool imprimivel =
+      std::ranges::all_of(ATexto, [](char c) { return c > ' ' && c < 0x7F; });
+  if (ATexto.empty() || !imprimivel)
+    throw EArgumentoInvalido("valor inválido para --espera: \"" + std::string(ATexto) +
+                             "\" (esperada uma carga como 07318 ou SSSSS)");
+  return std::string(ATexto);
+}
+
 struct TOpcaoNumerica {
   std::string_view Nome;
   int TArgumentos::*Campo;
@@ -66,7 +76,7 @@ TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
     const auto igual = argumento.find('=');
     const std::string_view nome = argumento.substr(0, igual);
     const TOpcaoNumerica* opcao = AcharOpcao(nome);
-    if (!opcao)
+    if (!opcao && nome != "--espera")
       throw EArgumentoInvalido("opção desconhecida: " + std::string(argumento));
     std::string_view valor;
     if (igual != std::string_view::npos)
@@ -75,7 +85,10 @@ TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
       valor = AArgumentos[++i];
     else
       throw EArgumentoInvalido("falta o valor de " + std::string(nome));
-    resultado.*(opcao->Campo) = LerInteiro(nome, valor, opcao->Minimo);
+    if (opcao)
+      resultado.*(opcao->Campo) = LerInteiro(nome, valor, opcao->Minimo);
+    else
+      resultado.Esperado = LerCargaEsperada(valor);
   }
   if (!dispositivo || dispositivo->empty())
     throw EArgumentoInvalido("falta o dispositivo");
@@ -85,14 +98,17 @@ TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
 
 std::string TextoDeUso() {
   return "uso: balanca-consulta DISPOSITIVO [--count N] [--interval MS] [--timeout MS]\n"
+         "                         [--espera CARGA]\n"
          "Pede o peso à balança ligada em DISPOSITIVO (ENQ, 9600 8N1) e mostra\n"
          "cada resposta: os bytes em hexadecimal, o que significam e o tempo.\n"
          "  --count N       quantos pedidos enviar (padrão 1)\n"
          "  --interval MS   espera entre um pedido e o seguinte (padrão 1000)\n"
          "  --timeout MS    prazo de cada resposta (padrão 2000)\n"
+         "  --espera CARGA  a carga que toda resposta deve trazer (07318, SSSSS...)\n"
          "  --help          mostra este texto\n"
          "Saída: 0 quando todos os pedidos foram respondidos, 1 quando algum não\n"
-         "foi, 2 para argumentos inválidos ou dispositivo que não abre.\n";
+         "foi (ou trouxe outra carga que a de --espera), 2 para argumentos\n"
+         "inválidos ou dispositivo que não abre.\n";
 }
 
 } // namespace Balanca::Consulta

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of balanca-consulta.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ struct TArgumentos {
   int IntervaloMs = 1000; // pause between two requests
   int PrazoMs = 2000;     // how long each reply may take
   bool Ajuda = false;     // --help: show the usage and do nothing else
+  // --espera: the payload every reply must carry; another one fails the run.
+  std::optional<std::string> Esperado;
 };
 
 // A command line that cannot be run; the message says what is wrong with it.

@@ -4,6 +4,7 @@
 #include "Protocolo.h"
 #include "Relatorio.h"
 
+#include <optional>
 #include <thread>
 
 namespace Balanca::Consulta {
@@ -12,8 +13,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// One request: true when a whole frame came back before the deadline.
-bool PedirPeso(TPortaDoHost& APorta, int ANumero, int APrazoMs, std::ostream& ASaida) {
+// One request: true when a whole frame came back before the deadline, with
+// the expected payload when one is expected.
+bool PedirPeso(TPortaDoHost& APorta, int ANumero, int APrazoMs,
+               const std::optional<std::string>& AEsperado, std::ostream& ASaida) {
   APorta.DescartarEntrada();
   const auto inicio = TRelogio::now();
   const auto prazo = inicio + milliseconds(APrazoMs);
@@ -30,8 +33,11 @@ bool PedirPeso(TPortaDoHost& APorta, int ANumero, int APrazoMs, std::ostream& AS
     leitor.Acrescentar(pedaco);
   }
   const auto decorrido = std::chrono::duration_cast<milliseconds>(ultimoByte - inicio).count();
+  const bool esperada = !AEsperado || leitor.Carga() == *AEsperado;
   ASaida << LinhaDeResposta(ANumero, leitor.Recebido(), leitor.Carga(), decorrido) << std::endl;
-  return true;
+  if (!esperada)
+    ASaida << LinhaDeCargaInesperada(ANumero, leitor.Carga(), *AEsperado) << std::endl;
+  return esperada;
 }
 
 } // namespace
@@ -41,7 +47,8 @@ bool ConsultarBalanca(TPortaDoHost& APorta, const TArgumentos& AArgumentos, std:
   for (int numero = 1; numero <= AArgumentos.Quantidade; ++numero) {
     if (numero > 1)
       std::this_thread::sleep_for(milliseconds(AArgumentos.IntervaloMs));
-    todosRespondidos = PedirPeso(APorta, numero, AArgumentos.PrazoMs, ASaida) && todosRespondidos;
+    todosRespondidos = PedirPeso(APorta, numero, AArgumentos.PrazoMs, AArgumentos.Esperado,
+                                  ASaida) && todosRespondidos;
   }
   return todosRespondidos;
 }

@@ -24,19 +24,20 @@ escolher_locale_da_balanca() {
   esac
 }
 
-# Starts EXECUTAVEL on the user's display. Sets PID_FERRAMENTA.
+# Starts EXECUTAVEL [ARGUMENTOS...] on the user's display. Sets PID_FERRAMENTA.
 iniciar_na_tela() {
-  setsid "$1" &
+  setsid "$@" &
   PID_FERRAMENTA=$!
   TELA=${DISPLAY:-} AUTORIDADE_X=${XAUTHORITY:-}
 }
 
-# Starts EXECUTAVEL under xvfb-run and learns, through the file ESTADO, the
+# Starts EXECUTAVEL [ARGUMENTOS...] under xvfb-run and learns, through the file ESTADO, the
 # tool's pid, its display, the display's key and when it started (ns since
 # the epoch). Sets PID_XVFB, PID_FERRAMENTA, TELA, AUTORIDADE_X and
 # INICIO_FERRAMENTA.
 iniciar_na_tela_virtual() {
   local executavel=$1 estado=$2
+  shift 2
   rm -f "$estado"
   if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     export XDG_RUNTIME_DIR
@@ -47,7 +48,7 @@ iniciar_na_tela_virtual() {
   # shellcheck disable=SC2016
   setsid xvfb-run -a -s "-screen 0 1024x768x24" sh -c \
     'printf "%s\n%s\n%s\n%s\n" "$$" "$DISPLAY" "$XAUTHORITY" "$(date +%s%N)" >"$1.tmp" && mv "$1.tmp" "$1"; shift; exec "$@"' \
-    sh "$estado" "$executavel" &
+    sh "$estado" "$executavel" "$@" &
   PID_XVFB=$!
   if ! esperar_ate 30 test -s "$estado"; then
     echo "O xvfb-run não iniciou a ferramenta." >&2

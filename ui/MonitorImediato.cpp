@@ -59,7 +59,9 @@ void TMonitorImediato::Atender() {
     // this fail, which halts.
     if (FDevice.WaitingData() <= 0)
       return;
-    for (const char byte : FDevice.RecvPacket(TempoLimiteLeitura))
+    const std::string dados = FDevice.RecvPacket(TempoLimiteLeitura);
+    FLigacoes.Recebido(dados);
+    for (const char byte : dados)
       if (byte == Balanca::ENQ)
         Responder();
   } catch (const std::exception& erro) {
@@ -70,7 +72,9 @@ void TMonitorImediato::Atender() {
 }
 
 void TMonitorImediato::Responder() {
-  Enviar(Balanca::MontarQuadro(FLigacoes.StrAEnviar()));
+  const std::string payload = FLigacoes.StrAEnviar();
+  Enviar(Balanca::MontarQuadro(payload));
+  FLigacoes.Respondido(payload);
 }
 
 bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro) {

@@ -29,6 +29,9 @@ struct TLigacoesDoMonitor {
   std::function<std::string()> DispositivoEscolhido;
   // Halts monitoring with the monitor's error dialog; lets the port go.
   std::function<void(const QString&)> PararComErro;
+  // A chunk was read from the port; then, for each ENQ in it, a reply went.
+  std::function<void(const std::string& ADados)> Recebido;
+  std::function<void(const std::string& APayload)> Respondido;
 };
 
 class TMonitorImediato : public QObject {
@@ -43,6 +46,8 @@ public:
   // waits in it and is answered once listening starts again.
   void Desligar();
   bool Escutando() const { return FNotificador != nullptr; }
+  // Listening, or about to: on and not halted.
+  bool Ligado() const { return Escutando() || FPartida.isActive(); }
 
   // Writes AQuadro on the port being listened to, without reopening or
   // purging it: a request that came just before must still be read. False,

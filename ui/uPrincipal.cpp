@@ -5,15 +5,18 @@
 
 #include "Dialogos.h"
 #include "Erros.h"
+#include "EventosDeTrafego.h"
 #include "Ini.h"
 #include "LeituraAtual.h"
 #include "MonitorImediato.h"
 #include "Portas.h"
+#include "Trafego.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -39,9 +42,8 @@ TFormatoNumero FormatoDoUsuario() {
 
 } // namespace
 
-TfrmPrincipal::TfrmPrincipal(const QString& AArquivoIni, QWidget* AParent)
-    : QWidget(AParent),
-      FArquivoIni(AArquivoIni.isEmpty() ? QString::fromStdString(ArquivoIni()) : AArquivoIni),
+TfrmPrincipal::TfrmPrincipal(const std::string& AArquivoIni, QWidget* AParent)
+    : QWidget(AParent), FArquivoIni(AArquivoIni.empty() ? ArquivoIni() : AArquivoIni),
       FFormato(FormatoDoUsuario()) {
   CriarControles();
   LigarEventos();
@@ -56,10 +58,23 @@ template <typename TAcao> void TfrmPrincipal::Executar(TAcao AAcao) {
   try {
     AAcao();
   } catch (const std::exception& erro) {
+    RegistrarErro(QString::fromUtf8(erro.what()), true);
     MostrarErroPadrao(this, QString::fromUtf8(erro.what()));
   } catch (...) {
+    RegistrarErro(ErroDesconhecido, true);
     MostrarErroPadrao(this, ErroDesconhecido);
   }
+}
+
+void TfrmPrincipal::RegistrarErro(const QString& AMensagem, bool ANaJanela) {
+  FUltimoErro = AMensagem;
+  FUltimoErroEm = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+  RegistrarNoTrafego(LinhaDeErro(AMensagem.toStdString(), ANaJanela));
+}
+
+void TfrmPrincipal::MarcarMonitoracao() {
+  ckbMonitorarPorta->setChecked(true);
+  Executar([this] { ckbMonitorarPortaClick(); });
 }
 
 void TfrmPrincipal::LigarEventos() {
@@ -107,7 +122,7 @@ void TfrmPrincipal::btnPesoGerarClick() {
 }
 
 void TfrmPrincipal::btnPesoEnviarClick() {
-  EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato));
+  EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato), "Enviar peso");
 }
 
 void TfrmPrincipal::btnSimularSobrepesoClick() {
@@ -122,7 +137,7 @@ void TfrmPrincipal::btnSimularPesoNegativoClick() {
 
 void TfrmPrincipal::Simular(std::string_view ACodigo) {
   // Sent first: when the send fails, the reading keeps its old value.
-  EnviarResposta(ACodigo);
+  EnviarResposta(ACodigo, "simulação");
   DefinirLeitura(ACodigo);
 }
 
@@ -147,8 +162,13 @@ void TfrmPrincipal::LerSerial() {
       AtivarComunicacao();
     if (FDevice->WaitingData() > 0) {
       const std::string dados = FDevice->RecvPacket(TempoLimiteLeitura);
-      if (EhPedidoDePeso(dados))
-        EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato));
+      RegistrarNoTrafego(LinhaDeRecebido(dados));
+      if (EhPedidoDePeso(dados)) {
+        EnviarResposta(CalcularStrAEnviar(LeituraAtual(), FFormato), "pedido de peso");
+        ++FPedidosRespondidos;
+      } else {
+        ++FPedacosIgnorados;
+      }
     }
     LigarMonitoracaoSeMarcada();
     QCoreApplication::processEvents();
@@ -160,14 +180,26 @@ void TfrmPrincipal::LerSerial() {
 }
 
 void TfrmPrincipal::PararMonitoracaoComErro(const QString& AMensagem) {
+  PararMonitoracao();
+  RegistrarErro(AMensagem, true);
+  MostrarErroDoMonitor(this, AMensagem);
+}
+
+void TfrmPrincipal::PararMonitoracao() {
   if (FTimer)
     FTimer->stop();
   // A port that failed is let go, so that the next tick opens it afresh:
   // after a host vanished, its dead descriptor would otherwise fail every
   // tick, and a device back at that name could never be reached.
+  FecharPorta();
+}
+
+void TfrmPrincipal::FecharPorta() {
   if (FDevice)
     FDevice->CloseSocket();
-  MostrarErroDoMonitor(this, AMensagem);
+  if (!FDispositivoAberto.empty())
+    RegistrarNoTrafego(LinhaDePortaFechada(FDispositivoAberto));
+  FDispositivoAberto.clear();
 }
 
 void TfrmPrincipal::LigarMonitoracaoSeMarcada() {
@@ -203,7 +235,7 @@ void TfrmPrincipal::LiberarComunicacao() {
   }
   if (FDevice) {
     try {
-      FDevice->CloseSocket();
+      FecharPorta();
     } catch (const std::exception&) {
       // The port is being let go; a host that vanished cannot stop that.
     }
@@ -214,20 +246,35 @@ void TfrmPrincipal::LiberarComunicacao() {
 void TfrmPrincipal::AtivarComunicacao() {
   if (PortaSelecionada().empty())
     throw EFilerError("Porta de comunicação não informada. abortando...");
+  const std::string dispositivo = CaminhoDaPorta(FArquivoIni, PortaSelecionada());
+  // Every opening starts from a closed port; only a change of device is news
+  // for the log.
+  if (dispositivo != FDispositivoAberto)
+    FecharPorta();
   FDevice->CloseSocket();
-  FDevice->Connect(CaminhoDaPorta(FArquivoIni.toStdString(), PortaSelecionada()));
-  FDevice->Config(9600, 8, 'N', 0, false, false);
+  try {
+    FDevice->Connect(dispositivo);
+    FDevice->Config(9600, 8, 'N', 0, false, false);
+  } catch (...) {
+    FecharPorta();
+    throw;
+  }
+  if (FDispositivoAberto.empty())
+    RegistrarNoTrafego(LinhaDePortaAberta(PortaSelecionada(), dispositivo));
+  FDispositivoAberto = dispositivo;
 }
 
-void TfrmPrincipal::EnviarResposta(std::string_view AComando) {
+void TfrmPrincipal::EnviarResposta(std::string_view AComando, std::string_view ACausa) {
+  const std::string causa = std::string(ACausa) + (FOrigem.empty() ? "" : " (" + FOrigem + ")");
   if (FMonitorImediato && FMonitorImediato->EnviarSeEscutando(MontarQuadro(AComando)))
-    return;
+    return RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
   FTimer->stop();
   try {
     AtivarComunicacao();
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
     FDevice->Purge();
     FDevice->SendString(MontarQuadro(AComando));
+    RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
   } catch (...) {
     LigarMonitoracaoSeMarcada();
     throw;
@@ -246,11 +293,11 @@ void TfrmPrincipal::SalvarPorta() {
 }
 
 std::string TfrmPrincipal::LerIni(std::string_view AChave) const {
-  return Balanca::LerIni(FArquivoIni.toStdString(), SecaoConfig, AChave);
+  return Balanca::LerIni(FArquivoIni, SecaoConfig, AChave);
 }
 
 void TfrmPrincipal::GravarIni(std::string_view AChave, std::string_view AValor) const {
-  Balanca::GravarIni(FArquivoIni.toStdString(), SecaoConfig, AChave, AValor);
+  Balanca::GravarIni(FArquivoIni, SecaoConfig, AChave, AValor);
 }
 
 std::string TfrmPrincipal::PortaSelecionada() const {
@@ -266,7 +313,7 @@ bool TfrmPrincipal::eventFilter(QObject* AObjeto, QEvent* AEvento) {
 }
 
 void TfrmPrincipal::AtualizarDicasDasPortas() {
-  const std::string arquivo = FArquivoIni.toStdString();
+  const std::string& arquivo = FArquivoIni;
   for (int i = 0; i < cbxPortaComunicacao->count(); ++i) {
     const std::string nome = cbxPortaComunicacao->itemText(i).toStdString();
     cbxPortaComunicacao->setItemData(i, ParaQString(CaminhoDaPorta(arquivo, nome)),

@@ -24,9 +24,16 @@ class TfrmPrincipal : public QWidget {
   Q_OBJECT
 
 public:
-  // AArquivoIni: the settings file; the one beside the executable by default.
-  explicit TfrmPrincipal(const QString& AArquivoIni = QString(), QWidget* AParent = nullptr);
+  // AArquivoIni: the settings file, as bytes; the one beside the executable
+  // by default.
+  explicit TfrmPrincipal(const std::string& AArquivoIni = std::string(),
+                         QWidget* AParent = nullptr);
   ~TfrmPrincipal() override;
+
+  // As if the user ticked "Monitorar porta...": an error shows its dialog.
+  void MarcarMonitoracao();
+  // Every ENQ answered as it arrives, instead of at the 500 ms tick.
+  void UsarRespostaImediata();
 
   QLabel* Image2 = nullptr;
   QGroupBox* gbxConfigAplicativo = nullptr;
@@ -48,6 +55,9 @@ protected:
   bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
 
 private:
+  // The control channel runs the same handlers the controls do.
+  friend class TServidorControle;
+
   void CriarControles();
   void LigarEventos();
 
@@ -62,7 +72,8 @@ private:
   void LerSerial();
 
   void AtivarComunicacao();
-  void EnviarResposta(std::string_view AComando);
+  // ACausa: what made the frame go, for the traffic log.
+  void EnviarResposta(std::string_view AComando, std::string_view ACausa);
   void Simular(std::string_view ACodigo);
   void PrepararComunicacao();
   void LiberarComunicacao();
@@ -70,6 +81,11 @@ private:
   void PararMonitoracaoComErro(const QString& AMensagem);
   void PrepararRespostaImediata();
   void LiberarRespostaImediata();
+  void PararMonitoracao();
+  void FecharPorta();
+  // Keeps the error for the state report and logs it; ANaJanela: it is also
+  // shown in a dialog.
+  void RegistrarErro(const QString& AMensagem, bool ANaJanela);
 
   void RestaurarPorta();
   void SalvarPorta();
@@ -85,10 +101,19 @@ private:
   // it raises is shown in the default error box and the program goes on.
   template <typename TAcao> void Executar(TAcao AAcao);
 
-  QString FArquivoIni;
+  std::string FArquivoIni;
   Balanca::TFormatoNumero FFormato;
   std::unique_ptr<Balanca::TBlockSerial> FDevice;
   QTimer* FTimer = nullptr;
   TMonitorImediato* FMonitorImediato = nullptr; // only with immediate replies
   bool FFechado = false;
+
+  // What the state report tells.
+  std::string FDispositivoAberto; // empty while the port is closed
+  unsigned long long FPedidosRespondidos = 0;
+  unsigned long long FPedacosIgnorados = 0;
+  QString FUltimoErro;
+  QString FUltimoErroEm;
+  // Set while a control command runs, so the log tells who sent a frame.
+  std::string FOrigem;
 };

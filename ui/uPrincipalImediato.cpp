@@ -1,13 +1,16 @@
 // How the window answers: every 500 ms by default, or at once with
-// RespostaImediata=1 in [CONFIG]. The choice is read once, at start, and
-// the check box's tooltip tells which one is on.
+// RespostaImediata=1 in [CONFIG] or the option --resposta-imediata. The
+// choice is made at start, and the check box's tooltip tells which is on.
 
 #include "MonitorImediato.h"
 #include "uPrincipal.h"
 
+#include "EventosDeTrafego.h"
 #include "Portas.h"
+#include "Trafego.h"
 
 #include <QCheckBox>
+#include <QTimer>
 
 using namespace Balanca;
 
@@ -25,18 +28,34 @@ const QString DicaImediata = QStringLiteral(
 } // namespace
 
 void TfrmPrincipal::PrepararRespostaImediata() {
-  const bool imediata = LerIni(ChaveRespostaImediata) == "1";
-  ckbMonitorarPorta->setToolTip(imediata ? DicaImediata : DicaPadrao);
-  if (!imediata)
+  ckbMonitorarPorta->setToolTip(DicaPadrao);
+  if (LerIni(ChaveRespostaImediata) == "1")
+    UsarRespostaImediata();
+}
+
+void TfrmPrincipal::UsarRespostaImediata() {
+  if (FMonitorImediato)
     return;
+  ckbMonitorarPorta->setToolTip(DicaImediata);
   TLigacoesDoMonitor ligacoes;
   ligacoes.AtivarComunicacao = [this] { AtivarComunicacao(); };
   ligacoes.StrAEnviar = [this] { return CalcularStrAEnviar(LeituraAtual(), FFormato); };
-  ligacoes.DispositivoEscolhido = [this] {
-    return CaminhoDaPorta(FArquivoIni.toStdString(), PortaSelecionada());
-  };
+  ligacoes.DispositivoEscolhido = [this] { return CaminhoDaPorta(FArquivoIni, PortaSelecionada()); };
   ligacoes.PararComErro = [this](const QString& AMensagem) { PararMonitoracaoComErro(AMensagem); };
+  ligacoes.Recebido = [this](const std::string& ADados) {
+    RegistrarNoTrafego(LinhaDeRecebidoImediato(ADados));
+    if (ADados.find(ENQ) == std::string::npos)
+      ++FPedacosIgnorados;
+  };
+  ligacoes.Respondido = [this](const std::string& APayload) {
+    RegistrarNoTrafego(LinhaDeEnviado(APayload, "pedido de peso"));
+    ++FPedidosRespondidos;
+  };
   FMonitorImediato = new TMonitorImediato(*FDevice, std::move(ligacoes), this);
+  RegistrarNoTrafego("resposta imediata: cada ENQ é respondido assim que chega");
+  // A tick already under way gives way to the new monitor.
+  FTimer->stop();
+  LigarMonitoracaoSeMarcada();
 }
 
 void TfrmPrincipal::LiberarRespostaImediata() {

@@ -9,13 +9,13 @@ TEST(Argumentos, LinhasValidas) {
     std::vector<std::string> argumentos;
     TArgumentos esperado;
   } casos[] = {
-      {{"/dev/ttyS0"}, {"/dev/ttyS0", 1, 1000, 2000, false}},
-      {{"/dev/pts/3", "--count", "5"}, {"/dev/pts/3", 5, 1000, 2000, false}},
-      {{"--count=7", "--interval=0", "--timeout=300", "x"}, {"x", 7, 0, 300, false}},
-      {{"--timeout", "1", "/dev/ttyUSB0", "--interval", "250"}, {"/dev/ttyUSB0", 1, 250, 1, false}},
-      {{"a", "--count", "2", "--count", "3"}, {"a", 3, 1000, 2000, false}},
-      {{"a", "--count", "2147483647"}, {"a", 2147483647, 1000, 2000, false}},
-      {{"a", "--count", "007"}, {"a", 7, 1000, 2000, false}},
+      {{"/dev/ttyS0"}, {"/dev/ttyS0", 1, 1000, 2000, false, {}}},
+      {{"/dev/pts/3", "--count", "5"}, {"/dev/pts/3", 5, 1000, 2000, false, {}}},
+      {{"--count=7", "--interval=0", "--timeout=300", "x"}, {"x", 7, 0, 300, false, {}}},
+      {{"--timeout", "1", "/dev/ttyUSB0", "--interval", "250"}, {"/dev/ttyUSB0", 1, 250, 1, false, {}}},
+      {{"a", "--count", "2", "--count", "3"}, {"a", 3, 1000, 2000, false, {}}},
+      {{"a", "--count", "2147483647"}, {"a", 2147483647, 1000, 2000, false, {}}},
+      {{"a", "--count", "007"}, {"a", 7, 1000, 2000, false, {}}},
   };
   for (const auto& caso : casos) {
     const TArgumentos lido = LerArgumentos(caso.argumentos);
@@ -60,6 +60,10 @@ TEST(Argumentos, LinhasInvalidasDizemOQueFalhou) {
       {{"a", "--verbose"}, "opção desconhecida: --verbose"},
       {{"a", "-c", "3"}, "opção desconhecida: -c"},
       {{"a", "--counts=3"}, "opção desconhecida: --counts=3"},
+      {{"a", "--espera"}, "falta o valor de --espera"},
+      {{"a", "--espera="}, "--espera: \"\""},
+      {{"a", "--espera", "073 18"}, "--espera: \"073 18\""},
+      {{"a", "--espera", "\x02" "07318"}, "--espera"},
   };
   for (const auto& caso : casos) {
     try {
@@ -78,4 +82,12 @@ TEST(Argumentos, ValorZeroDoIntervaloEhAceito) {
   EXPECT_EQ(LerArgumentos({"a", "--interval", "0"}).IntervaloMs, 0);
   EXPECT_THROW(LerArgumentos({"a", "--count", "0"}), EArgumentoInvalido);
   EXPECT_THROW(LerArgumentos({"a", "--timeout", "0"}), EArgumentoInvalido);
+}
+
+TEST(Argumentos, EsperaGuardaACargaComoVeio) {
+  EXPECT_FALSE(LerArgumentos({"a"}).Esperado.has_value());
+  EXPECT_EQ(LerArgumentos({"a", "--espera", "07318"}).Esperado, "07318");
+  EXPECT_EQ(LerArgumentos({"--espera=SSSSS", "a"}).Esperado, "SSSSS");
+  // Leading zeros are part of the payload: 7318 is not 07318.
+  EXPECT_EQ(LerArgumentos({"a", "--espera", "7318"}).Esperado, "7318");
 }

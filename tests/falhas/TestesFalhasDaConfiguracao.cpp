@@ -111,7 +111,7 @@ private slots:
     }
     const QStringList nomesAntes = NomesNaPasta(pasta);
 
-    FJanela = std::make_unique<TfrmPrincipal>(ini);
+    FJanela = std::make_unique<TfrmPrincipal>(ini.toStdString());
     FJanela->show();
     FJanela->cbxPortaComunicacao->setCurrentIndex(6);
     const bool fechou = ComoUsuarioComum([this] { FJanela->close(); });
@@ -154,7 +154,7 @@ private slots:
     const std::string antigo = conteudo.toStdString();
     QVERIFY(GravarBytes(ini, antigo));
 
-    FJanela = std::make_unique<TfrmPrincipal>(ini);
+    FJanela = std::make_unique<TfrmPrincipal>(ini.toStdString());
     FJanela->show();
     QCOMPARE(FJanela->cbxPortaComunicacao->currentText(), QStringLiteral("COM1"));
     FJanela->close();
@@ -184,7 +184,7 @@ private slots:
     QVERIFY(GravarBytes(QString::fromStdString(ini), "[CONFIG]\nPortaComunicacao=COM4\n"));
     QCOMPARE(Balanca::LerIni(ini, Balanca::SecaoConfig, Balanca::ChavePortaComunicacao),
              std::string("COM4"));
-    FJanela = std::make_unique<TfrmPrincipal>(QString::fromStdString(ini));
+    FJanela = std::make_unique<TfrmPrincipal>(ini);
     QCOMPARE(FJanela->cbxPortaComunicacao->currentText(), QStringLiteral("COM4"));
     FJanela->cbxPortaComunicacao->setCurrentIndex(6);
     FJanela->close();

@@ -145,7 +145,7 @@ private:
   }
 
   std::unique_ptr<TfrmPrincipal> NovaJanela() {
-    auto janela = std::make_unique<TfrmPrincipal>(FIni);
+    auto janela = std::make_unique<TfrmPrincipal>(FIni.toStdString());
     janela->show();
     return janela;
   }

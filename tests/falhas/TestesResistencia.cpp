@@ -56,7 +56,7 @@ private slots:
       QVERIFY(arquivo.open(QIODevice::WriteOnly));
       arquivo.write(QByteArray::fromStdString("[PORTAS]\nCOM1=" + host.Caminho() + "\n"));
     }
-    TfrmPrincipal janela(ini);
+    TfrmPrincipal janela(ini.toStdString());
     janela.show();
     // Only this instance ticks faster; the tool itself keeps its 500 ms.
     janela.findChild<QTimer*>(QStringLiteral("FTimer"))->setInterval(1);

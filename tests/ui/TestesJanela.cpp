@@ -66,7 +66,7 @@ private:
   void CriarJanela(const std::string& AConfig = "") {
     GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->Caminho() +
                             "\nCOM2=" + Faltando().toStdString() + "\n");
-    FJanela = std::make_unique<TfrmPrincipal>(FIni);
+    FJanela = std::make_unique<TfrmPrincipal>(FIni.toStdString());
     FJanela->show();
   }
 

@@ -56,7 +56,7 @@ private:
 
   void CriarJanela(const std::string& AConfig = "RespostaImediata=1") {
     GravarIni(AConfig, FHost->Caminho());
-    FJanela = std::make_unique<TfrmPrincipal>(FIni);
+    FJanela = std::make_unique<TfrmPrincipal>(FIni.toStdString());
     FJanela->show();
   }
 

@@ -1,0 +1,110 @@
+#include "Argumentos.h"
+
+#include <array>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace Balanca::Controle {
+
+namespace {
+
+struct TComando {
+  std::string_view Nome;
+  std::size_t Palavras; // after the name
+};
+
+constexpr std::array<TComando, 10> Comandos = {{
+    {"peso", 1},
+    {"gerar", 0},
+    {"enviar", 0},
+    {"sobrepeso", 0},
+    {"instavel", 0},
+    {"negativo", 0},
+    {"monitorar", 1},
+    {"porta", 1},
+    {"estado", 0},
+    {"trafego", 0},
+}};
+
+const TComando* AcharComando(std::string_view ANome) {
+  for (const TComando& comando : Comandos)
+    if (comando.Nome == ANome)
+      return &comando;
+  return nullptr;
+}
+
+std::string Juntar(const std::vector<std::string>& APalavras) {
+  std::string texto;
+  for (const std::string& palavra : APalavras) {
+    if (palavra.find('\n') != std::string::npos)
+      throw EArgumentoInvalido("quebra de linha num argumento");
+    texto += (texto.empty() ? "" : " ") + palavra;
+  }
+  return texto;
+}
+
+} // namespace
+
+TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
+  TArgumentosControle resultado;
+  std::vector<std::string> palavras;
+  for (std::size_t i = 0; i < AArgumentos.size(); ++i) {
+    const std::string& argumento = AArgumentos[i];
+    if (argumento == "--help" || argumento == "-h") {
+      resultado.Ajuda = true;
+      return resultado;
+    }
+    if (argumento == "--ini") {
+      if (i + 1 >= AArgumentos.size() || AArgumentos[i + 1].empty())
+        throw EArgumentoInvalido("falta o arquivo de --ini");
+      resultado.ArquivoIni = AArgumentos[++i];
+    } else if (argumento.starts_with("--ini=")) {
+      resultado.ArquivoIni = argumento.substr(6);
+    } else if (argumento.starts_with("-") && palavras.empty()) {
+      throw EArgumentoInvalido("opção desconhecida: " + argumento);
+    } else {
+      palavras.push_back(argumento);
+    }
+  }
+  if (palavras.empty())
+    throw EArgumentoInvalido("falta o comando");
+  const TComando* comando = AcharComando(palavras.front());
+  if (!comando)
+    throw EArgumentoInvalido("comando desconhecido: " + palavras.front());
+  if (palavras.size() != comando->Palavras + 1)
+    throw EArgumentoInvalido("o comando " + palavras.front() + " espera " +
+                             std::to_string(comando->Palavras) + " argumento(s)");
+  if (comando->Nome == "monitorar" && palavras[1] != "liga" && palavras[1] != "desliga")
+    throw EArgumentoInvalido("use monitorar liga ou monitorar desliga");
+  resultado.Comando = Juntar(palavras);
+  return resultado;
+}
+
+std::string TextoDeUso() {
+  return "uso: balanca-controle [--ini ARQUIVO] COMANDO\n"
+         "Comanda a balança virtual em execução com o arquivo de configuração ARQUIVO\n"
+         "(por padrão o balanca-virtual.INI da pasta deste programa).\n"
+         "Comandos:\n"
+         "  peso 7,318          define o peso em kg (vírgula ou ponto decimal)\n"
+         "  gerar               gera um peso, como o botão \"Gerar peso\"\n"
+         "  enviar              envia o peso atual, como \"Enviar peso\"\n"
+         "  sobrepeso | instavel | negativo   as simulações\n"
+         "  monitorar liga | monitorar desliga\n"
+         "  porta COM2          escolhe a porta de comunicação\n"
+         "  estado              mostra o estado, uma linha nome=valor cada\n"
+         "  trafego             acompanha o registro de tráfego até Ctrl+C\n"
+         "Saída: 0 sucesso; 1 a balança recusou o comando (a mensagem vai para a\n"
+         "saída de erro); 2 argumentos inválidos ou nenhuma balança em execução.\n";
+}
+
+std::string ArquivoIniAoLado() {
+  std::string caminho(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", caminho.data(), caminho.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= caminho.size())
+    return {};
+  caminho.resize(static_cast<std::size_t>(n));
+  return caminho.substr(0, caminho.rfind('/') + 1) + "balanca-virtual.INI";
+}
+
+} // namespace Balanca::Controle

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of balanca-controle.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Balanca::Controle {
+
+struct TArgumentosControle {
+  std::string ArquivoIni; // --ini; empty: the one beside balanca-controle
+  std::string Comando;    // the command's words joined by spaces
+  bool Ajuda = false;
+};
+
+class EArgumentoInvalido : public std::invalid_argument {
+public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Knows each command's name and how many words follow it; the values
+// themselves are the tool's to judge.
+TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos);
+
+std::string TextoDeUso();
+
+// balanca-virtual.INI in the folder of the running executable, read from
+// /proc/self/exe as bytes; empty when that cannot be read.
+std::string ArquivoIniAoLado();
+
+} // namespace Balanca::Controle

@@ -1,0 +1,23 @@
+#pragma once
+// balanca-controle's side of the channel: one command line out, the tool's
+// answer copied to standard output or standard error.
+//
+// On the wire the client sends the command's words joined by spaces and a
+// line break; the tool answers a first line "ok", "erro" or "negado", then
+// the output or the message, and closes ("trafego" keeps it open).
+
+#include "LocalDoControle.h"
+
+#include <string>
+
+namespace Balanca::Controle {
+
+inline constexpr int SaidaSucesso = 0;
+inline constexpr int SaidaErroDaBalanca = 1;
+inline constexpr int SaidaUsoOuSemBalanca = 2;
+
+// Sends ACOMANDO to the tool at ALocal and relays its answer; the exit
+// status for the client.
+int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando);
+
+} // namespace Balanca::Controle

@@ -1,0 +1,84 @@
+#include "LocalDoControle.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Balanca::Controle {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RealPath(const std::string& ACaminho) {
+  char* real = ::realpath(ACaminho.c_str(), nullptr);
+  if (!real)
+    return {};
+  std::string resultado = real;
+  std::free(real);
+  return resultado;
+}
+
+// FNV-1a: stable across builds and machines, which std::hash is not.
+std::string Hash(const std::string& ATexto) {
+  std::uint64_t valor = 14695981039346656037ull;
+  for (const char c : ATexto) {
+    valor ^= static_cast<unsigned char>(c);
+    valor *= 1099511628211ull;
+  }
+  static constexpr char Hexa[] = "0123456789abcdef";
+  std::string texto(16, '0');
+  for (int i = 15; i >= 0; --i, valor >>= 4)
+    texto[static_cast<std::size_t>(i)] = Hexa[valor & 0xF];
+  return texto;
+}
+
+std::string PastaBase(const std::string& AArquivoIni) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime)
+    return std::string(runtime) + "/balanca-virtual";
+  return fs::path(AArquivoIni).parent_path().string() + "/.balanca-virtual-controle-" +
+         std::to_string(::geteuid());
+}
+
+} // namespace
+
+std::string CaminhoCanonico(const std::string& AArquivo) {
+  const fs::path absoluto = fs::absolute(fs::path(AArquivo)).lexically_normal();
+  if (std::string real = RealPath(absoluto.string()); !real.empty())
+    return real;
+  if (std::string pasta = RealPath(absoluto.parent_path().string()); !pasta.empty())
+    return (fs::path(pasta) / absoluto.filename()).string();
+  return absoluto.string();
+}
+
+TLocalDoControle LocalDoControle(const std::string& AArquivoIni) {
+  TLocalDoControle local;
+  local.ArquivoIni = CaminhoCanonico(AArquivoIni);
+  local.Pasta = PastaBase(local.ArquivoIni);
+  const std::string nome = local.Pasta + "/" + Hash(local.ArquivoIni);
+  local.Soquete = nome + ".sock";
+  local.Trava = nome + ".lock";
+  if (local.Soquete.size() >= sizeof(sockaddr_un{}.sun_path))
+    throw ELocalDoControle("caminho longo demais para o canal de controle: " + local.Soquete +
+                           " (defina XDG_RUNTIME_DIR)");
+  return local;
+}
+
+void PrepararPastaPrivada(const std::string& APasta) {
+  if (::mkdir(APasta.c_str(), 0700) != 0 && errno != EEXIST)
+    throw ELocalDoControle("não foi possível criar " + APasta + ": " + std::strerror(errno));
+  struct stat info {};
+  if (::lstat(APasta.c_str(), &info) != 0)
+    throw ELocalDoControle("não foi possível ler " + APasta + ": " + std::strerror(errno));
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+    throw ELocalDoControle(APasta + " não é uma pasta só deste usuário (modo 0700)");
+}
+
+} // namespace Balanca::Controle

@@ -1,0 +1,31 @@
+// balanca-controle: drives a running balanca-virtual from a script.
+
+#include "Argumentos.h"
+#include "Cliente.h"
+
+#include <iostream>
+#include <vector>
+
+using namespace Balanca::Controle;
+
+int main(int argc, char* argv[]) {
+  TArgumentosControle argumentos;
+  try {
+    argumentos = LerArgumentos(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const EArgumentoInvalido& erro) {
+    std::cerr << "balanca-controle: " << erro.what() << "\n" << TextoDeUso();
+    return SaidaUsoOuSemBalanca;
+  }
+  if (argumentos.Ajuda) {
+    std::cout << TextoDeUso();
+    return SaidaSucesso;
+  }
+  const std::string ini =
+      argumentos.ArquivoIni.empty() ? ArquivoIniAoLado() : argumentos.ArquivoIni;
+  try {
+    return EnviarComando(LocalDoControle(ini), argumentos.Comando);
+  } catch (const ELocalDoControle& erro) {
+    std::cerr << "balanca-controle: " << erro.what() << "\n";
+    return SaidaUsoOuSemBalanca;
+  }
+}

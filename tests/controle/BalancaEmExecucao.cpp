@@ -1,0 +1,94 @@
+#include "BalancaEmExecucao.h"
+
+#include "ParVirtual.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+namespace TestesControle {
+
+using Balanca::Testes::EsperarAte;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The tool starts a Qt application: on a loaded machine that is slow.
+constexpr auto PrazoDaPartida = 60s;
+
+} // namespace
+
+TPastaDeTeste::TPastaDeTeste(const std::string& ANome) {
+  std::string modelo = (fs::temp_directory_path() / (ANome + "-XXXXXX")).string();
+  if (!::mkdtemp(modelo.data()))
+    throw std::runtime_error("mkdtemp failed");
+  FCaminho = modelo;
+  ::chmod(FCaminho.c_str(), 0755);
+  fs::create_directory(Runtime());
+  ::chmod(Runtime().c_str(), 0700);
+}
+
+TPastaDeTeste::~TPastaDeTeste() {
+  std::error_code erro;
+  fs::remove_all(FCaminho, erro);
+}
+
+void GravarArquivo(const fs::path& AArquivo, const std::string& ATexto) {
+  std::ofstream(AArquivo, std::ios::binary) << ATexto;
+}
+
+std::string LerArquivo(const fs::path& AArquivo) {
+  std::ifstream entrada(AArquivo, std::ios::binary);
+  std::ostringstream texto;
+  texto << entrada.rdbuf();
+  return texto.str();
+}
+
+void UsarRuntime(const fs::path& ARuntime) {
+  ::setenv("XDG_RUNTIME_DIR", ARuntime.c_str(), 1);
+}
+
+TSaidaDoProcesso Controlar(const std::vector<std::string>& AArgumentos) {
+  return TProcessoFilho(BALANCA_CONTROLE_EXECUTAVEL, AArgumentos).Aguardar();
+}
+
+TBalancaEmExecucao::TBalancaEmExecucao(const TPastaDeTeste& APasta,
+                                       const std::string& AExecutavel,
+                                       const std::string& AArquivoIni,
+                                       std::vector<std::string> AOpcoes)
+    : FArquivoIni(AArquivoIni), FRegistro(APasta.Caminho() / "trafego.log") {
+  UsarRuntime(APasta.Runtime());
+  FInicioDoRegistro = LerArquivo(FRegistro).size();
+  AOpcoes.insert(AOpcoes.begin(), AExecutavel);
+  AOpcoes.insert(AOpcoes.end(), {"--log", FRegistro.string()});
+  FProcesso = std::make_unique<TestesJanelaReal::TProcesso>(
+      AOpcoes, std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "LC_ALL=pt_BR.UTF-8"});
+  const bool responde = EsperarAte([this] { return Controlar({"estado"}).Status == 0; },
+                                   PrazoDaPartida);
+  if (!responde)
+    throw std::runtime_error("the tool's control channel never answered; log:\n" + Registro());
+}
+
+TSaidaDoProcesso TBalancaEmExecucao::Controlar(const std::vector<std::string>& AComando) const {
+  std::vector<std::string> argumentos = {"--ini", FArquivoIni};
+  argumentos.insert(argumentos.end(), AComando.begin(), AComando.end());
+  return TestesControle::Controlar(argumentos);
+}
+
+std::string TBalancaEmExecucao::Estado(const std::string& ANome) const {
+  std::istringstream linhas(Controlar({"estado"}).Saida);
+  for (std::string linha; std::getline(linhas, linha);)
+    if (linha.starts_with(ANome + "="))
+      return linha.substr(ANome.size() + 1);
+  return {};
+}
+
+bool TBalancaEmExecucao::EsperarNoRegistro(const std::string& ATrecho) const {
+  return EsperarAte([&] { return Registro().find(ATrecho) != std::string::npos; },
+                    PrazoDaPartida);
+}
+
+} // namespace TestesControle

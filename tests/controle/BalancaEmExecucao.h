@@ -1,0 +1,69 @@
+#pragma once
+// The real balanca-virtual, headless, in a folder of its own, reached only
+// as a script reaches it: balanca-controle, the log file and the serial line.
+
+#include "ProcessoFilho.h"
+#include "Processo.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TestesControle {
+
+namespace fs = std::filesystem;
+
+// A fresh folder (mode 0755, so that another user can reach what is in it)
+// with a private runtime folder (0700) inside; removed at the end.
+class TPastaDeTeste {
+public:
+  explicit TPastaDeTeste(const std::string& ANome = "controle");
+  ~TPastaDeTeste();
+  TPastaDeTeste(const TPastaDeTeste&) = delete;
+  TPastaDeTeste& operator=(const TPastaDeTeste&) = delete;
+  const fs::path& Caminho() const { return FCaminho; }
+  // What XDG_RUNTIME_DIR says for every process of the test.
+  fs::path Runtime() const { return FCaminho / "runtime"; }
+
+private:
+  fs::path FCaminho;
+};
+
+void GravarArquivo(const fs::path& AArquivo, const std::string& ATexto);
+std::string LerArquivo(const fs::path& AArquivo);
+
+class TBalancaEmExecucao {
+public:
+  // Starts AExecutavel with AOpcoes (and --log to a file in APasta) and
+  // waits until its control channel answers.
+  TBalancaEmExecucao(const TPastaDeTeste& APasta, const std::string& AExecutavel,
+                     const std::string& AArquivoIni, std::vector<std::string> AOpcoes);
+
+  // balanca-controle --ini <its settings file> AComando...
+  TSaidaDoProcesso Controlar(const std::vector<std::string>& AComando) const;
+  // One name=value field of "estado"; empty when missing.
+  std::string Estado(const std::string& ANome) const;
+
+  // What this run has added to the log, which keeps earlier runs' lines.
+  std::string Registro() const { return LerArquivo(FRegistro).substr(FInicioDoRegistro); }
+  bool EsperarNoRegistro(const std::string& ATrecho) const;
+
+  TestesJanelaReal::TProcesso& Processo() { return *FProcesso; }
+  const fs::path& ArquivoDoRegistro() const { return FRegistro; }
+
+private:
+  std::string FArquivoIni;
+  fs::path FRegistro;
+  std::size_t FInicioDoRegistro = 0;
+  std::unique_ptr<TestesJanelaReal::TProcesso> FProcesso;
+};
+
+// balanca-controle with the given arguments, as this user.
+TSaidaDoProcesso Controlar(const std::vector<std::string>& AArgumentos);
+
+// Every process of the test finds the channel through the same runtime
+// folder; set for this process, so that its children inherit it.
+void UsarRuntime(const fs::path& ARuntime);
+
+} // namespace TestesControle

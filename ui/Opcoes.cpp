@@ -1,0 +1,87 @@
+#include "Opcoes.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace Balanca {
+
+namespace {
+
+// One row per option: a new option is one more row. Exactly one of Texto
+// and Marca is set.
+struct TOpcao {
+  std::string_view Nome;
+  std::string TOpcoes::*Texto;
+  bool TOpcoes::*Marca;
+  std::string_view Valor; // the value's name in the help, for Texto
+  std::string_view Descricao;
+};
+
+constexpr TOpcao Tabela[] = {
+    {"--ini", &TOpcoes::ArquivoIni, nullptr, "ARQUIVO",
+     "arquivo de configuração em vez do que fica ao lado do programa"},
+    {"--monitorar", nullptr, &TOpcoes::Monitorar, "",
+     "começa com a monitoração ligada, como se a caixa fosse marcada"},
+    {"--resposta-imediata", nullptr, &TOpcoes::RespostaImediata, "",
+     "responde a cada ENQ assim que chega, em vez de a cada 500 ms"},
+    {"--nome", &TOpcoes::Nome, nullptr, "NOME",
+     "mostra \" - NOME\" depois do título da janela (várias balanças)"},
+    {"--log", &TOpcoes::ArquivoLog, nullptr, "ARQUIVO",
+     "acrescenta o registro de tráfego também a ARQUIVO"},
+    {"--help", nullptr, &TOpcoes::Ajuda, "", "mostra este texto"},
+    {"--version", nullptr, &TOpcoes::Versao, "", "mostra a versão"},
+};
+
+const TOpcao* AcharOpcao(std::string_view ANome) {
+  for (const TOpcao& opcao : Tabela)
+    if (opcao.Nome == ANome)
+      return &opcao;
+  return nullptr;
+}
+
+} // namespace
+
+TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos) {
+  TOpcoes opcoes;
+  for (std::size_t i = 0; i < AArgumentos.size(); ++i) {
+    const std::string& argumento = AArgumentos[i];
+    const auto igual = argumento.find('=');
+    const std::string nome = argumento.substr(0, igual);
+    const TOpcao* opcao = AcharOpcao(nome);
+    if (!opcao)
+      throw EOpcaoInvalida(argumento.starts_with("-") ? "opção desconhecida: " + argumento
+                                                      : "argumento inesperado: " + argumento);
+    if (opcao->Marca) {
+      if (igual != std::string::npos)
+        throw EOpcaoInvalida(nome + " não leva valor");
+      opcoes.*(opcao->Marca) = true;
+      continue;
+    }
+    std::string valor;
+    if (igual != std::string::npos)
+      valor = argumento.substr(igual + 1);
+    else if (i + 1 < AArgumentos.size())
+      valor = AArgumentos[++i];
+    if (valor.empty())
+      throw EOpcaoInvalida("falta o valor de " + nome);
+    opcoes.*(opcao->Texto) = valor;
+  }
+  return opcoes;
+}
+
+std::string TextoDeAjuda() {
+  std::string texto = "uso: balanca-virtual [OPÇÕES]\n"
+                      "Balança virtual numa porta serial: responde ao pedido de peso (ENQ) do host.\n";
+  for (const TOpcao& opcao : Tabela) {
+    std::string linha = "  " + std::string(opcao.Nome);
+    if (!opcao.Valor.empty())
+      linha += " " + std::string(opcao.Valor);
+    linha.resize(std::max<std::size_t>(linha.size() + 1, 22), ' ');
+    texto += linha + std::string(opcao.Descricao) + "\n";
+  }
+  texto += "O registro de tráfego vai para a saída de erro. Opção desconhecida: saída 2.\n"
+           "Com a balança aberta, balanca-controle a comanda de scripts.\n";
+  return texto;
+}
+
+} // namespace Balanca

@@ -1,0 +1,33 @@
+#pragma once
+// The tool's command line, read before any window opens. Paths stay bytes,
+// as argv gives them.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Balanca {
+
+struct TOpcoes {
+  std::string ArquivoIni; // --ini; empty: the one beside the executable
+  std::string ArquivoLog; // --log; empty: standard error only
+  bool Monitorar = false; // --monitorar
+  bool RespostaImediata = false; // --resposta-imediata
+  std::string Nome;               // --nome; shown after the window's caption
+  bool Ajuda = false;     // --help
+  bool Versao = false;    // --version
+};
+
+class EOpcaoInvalida : public std::invalid_argument {
+public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Options as "--ini FILE" or "--ini=FILE". Throws EOpcaoInvalida for an
+// unknown option, a missing value or a stray word.
+TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos);
+
+// The usage text, built from the same table the parser reads.
+std::string TextoDeAjuda();
+
+} // namespace Balanca
