@@ -67,7 +67,9 @@ medir_respondedor() {
 medir_ferramenta() {
   local modo=$1 nome=$2 seguidos=$3 aleatorios=$4 pausa=$5
   build/balanca-ini "$PASTA/balanca-virtual.INI" CONFIG RespostaImediata "$modo"
-  LC_ALL=pt_BR.UTF-8 iniciar_na_tela_virtual "$PASTA/balanca-virtual" "$PASTA/.tela_virtual"
+  # Its traffic log, a line per request and reply, goes to a file.
+  LC_ALL=pt_BR.UTF-8 iniciar_na_tela_virtual "$PASTA/balanca-virtual" "$PASTA/.tela_virtual" \
+    2>>"$PASTA/trafego.log"
   esperar_janela
   ligar_monitoracao
   esperar_porta_aberta "$PASTA/portas/balanca"

@@ -3,6 +3,7 @@
 
 #include "Apoio.h"
 
+#include "Trafego.h"
 #include "uPrincipal.h"
 
 #include <QCheckBox>
@@ -223,6 +224,42 @@ private slots:
     QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
     QVERIFY(FHost->Escrever(Enq));
     QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+  }
+
+  void registroDizOQueVeioEOQueFoi() {
+    QStringList linhas;
+    const auto ligacao = connect(&TRegistroTrafego::Instancia(), &TRegistroTrafego::LinhaRegistrada,
+                                 this, [&linhas](const QByteArray& ALinha) {
+                                   linhas << QString::fromUtf8(ALinha).trimmed();
+                                 });
+    CriarJanela();
+    Monitorar();
+    const auto contem = [&linhas](const QString& ATrecho) {
+      return !linhas.filter(ATrecho).isEmpty();
+    };
+    const struct {
+      std::string pedido;
+      const char* recebido;
+      int quadros;
+    } casos[] = {
+        {QuadroDePreco + Enq,
+         "recebido 02 30 33 30 30 30 30 03 05 | pedido de peso; ignorado: 8 bytes que não são ENQ", 1},
+        {"\x05\x05", "recebido 05 05 | 2 pedidos de peso", 2},
+        {"\x06", "recebido 06 | ignorado: não é um pedido de peso (ENQ)", 0},
+    };
+    for (const auto& caso : casos) {
+      linhas.clear();
+      QVERIFY(FHost->Escrever(caso.pedido));
+      QCOMPARE(Hex(LerExatamente(QuadroInicial.size() * std::size_t(caso.quadros))),
+               Hex(Repetir(QuadroInicial, caso.quadros)));
+      QTRY_VERIFY2_WITH_TIMEOUT(contem(QString::fromUtf8(caso.recebido)),
+                                qPrintable(linhas.join('\n')), 10000);
+      QCOMPARE(linhas.filter(QStringLiteral("enviado 02 30 31 30 30 30 03 | peso 1,000 kg | "
+                                            "causa: pedido de peso"))
+                   .size(),
+               caso.quadros);
+    }
+    disconnect(ligacao);
   }
 
   void dicaDizOModo_data() {
