@@ -74,8 +74,8 @@ principal() {
   else
     iniciar_sem_tela
   fi
-  vigiar_fim_do_run "$PID_FERRAMENTA" "$PID_SOCAT"
-  anotar_ferramenta "$PID_FERRAMENTA"
+  vigiar_fim_do_run
+  anotar_ferramenta
   aguardar_ferramenta
 }
 

@@ -61,9 +61,9 @@ reservar_balanca() {
   printf 'run.sh pid %s, desde %s; o host abre %s' "$$" "$(date '+%F %T')" "$PORTAS/host" >"$TRAVA"
 }
 
-# Adds the tool's PID to what the lock file tells.
+# Adds the PIDs of the tool and of the pair to what the lock file tells.
 anotar_ferramenta() {
-  printf '; ferramenta pid %s' "$1" >>"$TRAVA"
+  printf '; ferramenta pid %s; socat pid %s' "$PID_FERRAMENTA" "$PID_SOCAT" >>"$TRAVA"
 }
 
 # The command that reaches this scale's control channel.
@@ -77,13 +77,16 @@ comando_de_controle() {
 
 # When run.sh is killed outright, it cannot end what it started, which would
 # keep answering and keep the name taken. A watcher that holds no lock ends
-# the PIDs once run.sh is gone.
+# it once run.sh is gone, in run.sh's own order: the tool first (with the
+# pair gone first, it could be held by an error dialog), then the pair.
+# Call it once PID_FERRAMENTA and PID_SOCAT are set.
 vigiar_fim_do_run() {
   local run=$$
   (
     exec {TRAVA_FD}>&-
     while kill -0 "$run" 2>/dev/null; do sleep 0.5; done
-    kill -TERM "$@" 2>/dev/null
+    encerrar_ferramenta
+    parar_par_virtual
   ) &
   PID_VIGIA=$!
 }

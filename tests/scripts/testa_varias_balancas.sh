@@ -32,9 +32,12 @@ encerrar() {
     wait "${PID_RUN[$nome]}" 2>/dev/null
   done
   for nome in "$A" "$B"; do
-    # A tool that outlived its run (it must not) still holds the lock.
-    flock -w 30 "$PROGRAMAS/balancas/$nome/.balanca.trava" true 2>/dev/null ||
+    # A tool that outlived its run (it must not) still holds the lock; it
+    # goes all the same, so that a failed run leaves nothing behind.
+    if ! flock -w 30 "$PROGRAMAS/balancas/$nome/.balanca.trava" true 2>/dev/null; then
       echo "FALHA: $nome still held after the end"
+      kill -KILL $(pids_de "$nome") 2>/dev/null
+    fi
     rm -rf "${PROGRAMAS:?}/balancas/$nome"
   done
   rmdir "$PROGRAMAS/balancas" 2>/dev/null
@@ -74,7 +77,9 @@ responde() {
   "$PROGRAMAS/balanca-consulta" "$(host_de "$1")" --count 2 --timeout 5000 --espera "$2" >/dev/null
 }
 
-ferramenta_de() { grep -o 'ferramenta pid [0-9]*' "$PROGRAMAS/balancas/$1/.balanca.trava" | cut -d' ' -f3; }
+pid_de() { grep -o "$2 pid [0-9]*" "$PROGRAMAS/balancas/$1/.balanca.trava" 2>/dev/null | cut -d' ' -f3; }
+ferramenta_de() { pid_de "$1" ferramenta; }
+pids_de() { echo "$(pid_de "$1" ferramenta) $(pid_de "$1" socat)"; }
 
 # The window's caption, read on the virtual display the tool runs on.
 legenda_de() {
@@ -82,7 +87,7 @@ legenda_de() {
   pid=$(ferramenta_de "$1") && [ -n "$pid" ] || return 1
   ambiente=$(tr '\0' '\n' <"/proc/$pid/environ" | grep -E '^(DISPLAY|XAUTHORITY)=') || return 1
   # shellcheck disable=SC2046
-  env $ambiente timeout 30 xdotool search --sync --onlyvisible --pid "$pid" getwindowname
+  env $ambiente timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name Tarvessa getwindowname
 }
 
 iniciar "$A" || exit 1
