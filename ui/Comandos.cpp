@@ -129,7 +129,12 @@ std::string TServidorControle::Monitorar(const std::string& AArgumento) {
     Recusar("use monitorar liga ou monitorar desliga");
   FJanela.ckbMonitorarPorta->setChecked(AArgumento == "liga");
   FJanela.ckbMonitorarPortaClick();
-  if (AArgumento == "desliga" || FJanela.FDevice->InstanceActive())
+  // The port open now may be one chosen before: the selected one is the
+  // one to be monitored.
+  const bool abertaAEscolhida =
+      FJanela.FDevice->InstanceActive() &&
+      FJanela.FDevice->Device() == CaminhoDaPorta(FJanela.FArquivoIni, FJanela.PortaSelecionada());
+  if (AArgumento == "desliga" || abertaAEscolhida)
     return {};
   // A script wants to know now, not at the next tick, that the port opens.
   try {

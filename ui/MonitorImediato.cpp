@@ -41,7 +41,9 @@ void TMonitorImediato::Desligar() {
 
 void TMonitorImediato::Escutar() {
   try {
-    if (!FDevice.InstanceActive())
+    // The port open now may be one chosen before monitoring was switched
+    // off: listening starts on the selected one.
+    if (!FDevice.InstanceActive() || FDevice.Device() != FLigacoes.DispositivoEscolhido())
       FLigacoes.AtivarComunicacao();
     FNotificador = new QSocketNotifier(FDevice.Handle(), QSocketNotifier::Read, this);
     connect(FNotificador, &QSocketNotifier::activated, this, &TMonitorImediato::Atender);

@@ -39,8 +39,9 @@ public:
   TMonitorImediato(Balanca::TBlockSerial& ADevice, TLigacoesDoMonitor ALigacoes,
                    QObject* AParent);
 
-  // Starts listening as soon as the event loop runs again, opening the port
-  // first when it is closed. A failure there halts, as a failed tick does.
+  // Starts listening as soon as the event loop runs again, on the selected
+  // port, which it opens when it is closed or another one is open. A failure
+  // there halts, as a failed tick does.
   void Ligar();
   // Stops listening. The port stays open; what the host sends meanwhile
   // waits in it and is answered once listening starts again.

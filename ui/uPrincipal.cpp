@@ -186,6 +186,8 @@ void TfrmPrincipal::PararMonitoracaoComErro(const QString& AMensagem) {
 }
 
 void TfrmPrincipal::PararMonitoracao() {
+  if (FMonitorImediato)
+    FMonitorImediato->Desligar();
   if (FTimer)
     FTimer->stop();
   // A port that failed is let go, so that the next tick opens it afresh:
