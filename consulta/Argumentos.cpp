@@ -25,8 +25,7 @@ int LerInteiro(std::string_view AOpcao, std::string_view ATexto, int AMinimo) {
 
 // A payload as the scale sends it: printable ASCII between STX and ETX.
 std::string LerCargaEsperada(std::string_view ATexto) {
-  const bool imprimivel =
-      std::ranges::all_of(ATexto, [](char c) { return c > ' ' && c < 0x7F; });
+  const bool imprimivel = std::ranges::all_of(ATexto, [](char c) { return c > ' ' && c < 0x7F; });
   if (ATexto.empty() || !imprimivel)
     throw EArgumentoInvalido("valor inválido para --espera: \"" + std::string(ATexto) +
                              "\" (esperada uma carga como 07318 ou SSSSS)");

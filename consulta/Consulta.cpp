@@ -47,8 +47,9 @@ bool ConsultarBalanca(TPortaDoHost& APorta, const TArgumentos& AArgumentos, std:
   for (int numero = 1; numero <= AArgumentos.Quantidade; ++numero) {
     if (numero > 1)
       std::this_thread::sleep_for(milliseconds(AArgumentos.IntervaloMs));
-    todosRespondidos = PedirPeso(APorta, numero, AArgumentos.PrazoMs, AArgumentos.Esperado,
-                                  ASaida) && todosRespondidos;
+    todosRespondidos =
+        PedirPeso(APorta, numero, AArgumentos.PrazoMs, AArgumentos.Esperado, ASaida) &&
+        todosRespondidos;
   }
   return todosRespondidos;
 }

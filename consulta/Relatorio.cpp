@@ -45,8 +45,8 @@ std::string Legivel(std::string_view ABytes) {
 
 std::string LinhaDeCargaInesperada(int ANumero, std::string_view ACarga,
                                    std::string_view AEsperada) {
-  return std::to_string(ANumero) + ": diferente do esperado: veio \"" + Legivel(ACarga) + "\", esperado \"" +
-         Legivel(AEsperada) + "\"";
+  return std::to_string(ANumero) + ": diferente do esperado: veio \"" + Legivel(ACarga) +
+         "\", esperado \"" + Legivel(AEsperada) + "\"";
 }
 
 std::string LinhaSemResposta(int ANumero, int APrazoMs, std::string_view ARecebido) {

@@ -72,7 +72,7 @@ int Retransmitir(int ADescritor) {
       if (fim == std::string_view::npos)
         continue;
       dados.remove_prefix(fim + 1);
-      saida = status == "ok" ? SaidaSucesso
+      saida = status == "ok"     ? SaidaSucesso
               : status == "erro" ? SaidaErroDaBalanca
                                  : SaidaUsoOuSemBalanca;
       destino = saida == SaidaSucesso ? &std::cout : &std::cerr;
@@ -94,9 +94,8 @@ int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando) {
       std::cerr << "balanca-controle: nenhuma balança em execução para " << ALocal.ArquivoIni
                 << "\n";
     else
-      std::cerr << "balanca-controle: não foi possível falar com a balança de "
-                << ALocal.ArquivoIni << " (" << ALocal.Soquete << "): " << std::strerror(errno)
-                << "\n";
+      std::cerr << "balanca-controle: não foi possível falar com a balança de " << ALocal.ArquivoIni
+                << " (" << ALocal.Soquete << "): " << std::strerror(errno) << "\n";
     return SaidaUsoOuSemBalanca;
   }
   TConexao conexao(soquete);

@@ -18,13 +18,15 @@ registro_desde() {
 # Fails, naming the error the tool logged, when the port did not open.
 relatar_porta() {
   local registro=$1 desde=$2 erro
-  if ! esperar_ate 30 eval 'registro_desde "$registro" "$desde" | grep -q -e " porta aberta: " -e " erro"'; then
+  # Each line: date, time, event; a path in an event must not count as one.
+  if ! esperar_ate 30 eval 'registro_desde "$registro" "$desde" | grep -q -e "^[^ ]* [^ ]* porta aberta: " -e "^[^ ]* [^ ]* erro"'; then
     echo "Atenção: em 30 s a ferramenta não disse no registro se abriu a porta ($registro)." >&2
     return 1
   fi
-  erro=$(registro_desde "$registro" "$desde" | grep -m 1 -e " erro" || true)
+  erro=$(registro_desde "$registro" "$desde" | grep -m 1 -e "^[^ ]* [^ ]* erro" || true)
   if [ -n "$erro" ]; then
-    echo "Atenção: a ferramenta não abriu a porta: ${erro#* * }" >&2
+    erro=${erro#* * } # the date and the time
+    echo "Atenção: a ferramenta não abriu a porta: ${erro#*: }" >&2
     return 1
   fi
   echo "Porta aberta: $(registro_desde "$registro" "$desde" | grep -m 1 -o 'porta aberta: .*' | cut -d' ' -f3-)"

@@ -70,8 +70,9 @@ TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos) {
 }
 
 std::string TextoDeAjuda() {
-  std::string texto = "uso: balanca-virtual [OPÇÕES]\n"
-                      "Balança virtual numa porta serial: responde ao pedido de peso (ENQ) do host.\n";
+  std::string texto =
+      "uso: balanca-virtual [OPÇÕES]\n"
+      "Balança virtual numa porta serial: responde ao pedido de peso (ENQ) do host.\n";
   for (const TOpcao& opcao : Tabela) {
     std::string linha = "  " + std::string(opcao.Nome);
     if (!opcao.Valor.empty())

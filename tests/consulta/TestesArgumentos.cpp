@@ -12,7 +12,8 @@ TEST(Argumentos, LinhasValidas) {
       {{"/dev/ttyS0"}, {"/dev/ttyS0", 1, 1000, 2000, false, {}}},
       {{"/dev/pts/3", "--count", "5"}, {"/dev/pts/3", 5, 1000, 2000, false, {}}},
       {{"--count=7", "--interval=0", "--timeout=300", "x"}, {"x", 7, 0, 300, false, {}}},
-      {{"--timeout", "1", "/dev/ttyUSB0", "--interval", "250"}, {"/dev/ttyUSB0", 1, 250, 1, false, {}}},
+      {{"--timeout", "1", "/dev/ttyUSB0", "--interval", "250"},
+       {"/dev/ttyUSB0", 1, 250, 1, false, {}}},
       {{"a", "--count", "2", "--count", "3"}, {"a", 3, 1000, 2000, false, {}}},
       {{"a", "--count", "2147483647"}, {"a", 2147483647, 1000, 2000, false, {}}},
       {{"a", "--count", "007"}, {"a", 7, 1000, 2000, false, {}}},
@@ -63,7 +64,10 @@ TEST(Argumentos, LinhasInvalidasDizemOQueFalhou) {
       {{"a", "--espera"}, "falta o valor de --espera"},
       {{"a", "--espera="}, "--espera: \"\""},
       {{"a", "--espera", "073 18"}, "--espera: \"073 18\""},
-      {{"a", "--espera", "\x02" "07318"}, "--espera"},
+      {{"a", "--espera",
+        "\x02"
+        "07318"},
+       "--espera"},
   };
   for (const auto& caso : casos) {
     try {

@@ -123,14 +123,20 @@ TEST_F(ConsultaNoTerminal, EsperaFalhaQuandoAlgumaCargaDifere) {
     std::string saida;
   } casos[] = {
       {{"07318"}, "07318", 0, "1: 02 30 37 33 31 38 03 | peso 7,318 kg | T ms\n"},
-      {{"SSSSS"}, "07318", 1,
+      {{"SSSSS"},
+       "07318",
+       1,
        "1: 02 53 53 53 53 53 03 | sobrepeso | T ms\n"
        "1: diferente do esperado: veio \"SSSSS\", esperado \"07318\"\n"},
       // Four digits are no payload a host expects, though they read as 7318 g.
-      {{"7318"}, "07318", 1,
+      {{"7318"},
+       "07318",
+       1,
        "1: 02 37 33 31 38 03 | carga desconhecida \"7318\" | T ms\n"
        "1: diferente do esperado: veio \"7318\", esperado \"07318\"\n"},
-      {{"SSSSS", "01000"}, "SSSSS", 1,
+      {{"SSSSS", "01000"},
+       "SSSSS",
+       1,
        "1: 02 53 53 53 53 53 03 | sobrepeso | T ms\n"
        "2: 02 30 31 30 30 30 03 | peso 1,000 kg | T ms\n"
        "2: diferente do esperado: veio \"01000\", esperado \"SSSSS\"\n"},

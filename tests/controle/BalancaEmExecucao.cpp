@@ -55,8 +55,7 @@ TSaidaDoProcesso Controlar(const std::vector<std::string>& AArgumentos) {
   return TProcessoFilho(BALANCA_CONTROLE_EXECUTAVEL, AArgumentos).Aguardar();
 }
 
-TBalancaEmExecucao::TBalancaEmExecucao(const TPastaDeTeste& APasta,
-                                       const std::string& AExecutavel,
+TBalancaEmExecucao::TBalancaEmExecucao(const TPastaDeTeste& APasta, const std::string& AExecutavel,
                                        const std::string& AArquivoIni,
                                        std::vector<std::string> AOpcoes)
     : FArquivoIni(AArquivoIni), FRegistro(APasta.Caminho() / "trafego.log") {
@@ -66,8 +65,8 @@ TBalancaEmExecucao::TBalancaEmExecucao(const TPastaDeTeste& APasta,
   AOpcoes.insert(AOpcoes.end(), {"--log", FRegistro.string()});
   FProcesso = std::make_unique<TestesJanelaReal::TProcesso>(
       AOpcoes, std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "LC_ALL=pt_BR.UTF-8"});
-  const bool responde = EsperarAte([this] { return Controlar({"estado"}).Status == 0; },
-                                   PrazoDaPartida);
+  const bool responde =
+      EsperarAte([this] { return Controlar({"estado"}).Status == 0; }, PrazoDaPartida);
   if (!responde)
     throw std::runtime_error("the tool's control channel never answered; log:\n" + Registro());
 }
@@ -87,8 +86,7 @@ std::string TBalancaEmExecucao::Estado(const std::string& ANome) const {
 }
 
 bool TBalancaEmExecucao::EsperarNoRegistro(const std::string& ATrecho) const {
-  return EsperarAte([&] { return Registro().find(ATrecho) != std::string::npos; },
-                    PrazoDaPartida);
+  return EsperarAte([&] { return Registro().find(ATrecho) != std::string::npos; }, PrazoDaPartida);
 }
 
 } // namespace TestesControle

@@ -2,8 +2,8 @@
 // The real balanca-virtual, headless, in a folder of its own, reached only
 // as a script reaches it: balanca-controle, the log file and the serial line.
 
-#include "ProcessoFilho.h"
 #include "Processo.h"
+#include "ProcessoFilho.h"
 
 #include <filesystem>
 #include <memory>

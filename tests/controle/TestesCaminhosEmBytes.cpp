@@ -16,15 +16,18 @@ namespace {
 
 TEST(CaminhosEmBytes, PastaLatin1LevaAoTerminalDoSeuArquivoDeConfiguracao) {
   TPastaDeTeste pasta;
-  const fs::path latin1 = pasta.Caminho() / "balan\xE7" "a";
-  const fs::path trocada = pasta.Caminho() / "balan\xEF\xBF\xBD" "a";
+  const fs::path latin1 = pasta.Caminho() / "balan\xE7"
+                                            "a";
+  const fs::path trocada = pasta.Caminho() / "balan\xEF\xBF\xBD"
+                                             "a";
   fs::create_directory(latin1);
   fs::create_directory(trocada);
   TParVirtual host;
   TParVirtual outro;
   const std::string ini = (latin1 / "balanca-virtual.INI").string();
   GravarArquivo(ini, "[PORTAS]\nCOM1=" + host.CaminhoDoDispositivo() + "\n");
-  GravarArquivo(trocada / "balanca-virtual.INI", "[PORTAS]\nCOM1=" + outro.CaminhoDoDispositivo() + "\n");
+  GravarArquivo(trocada / "balanca-virtual.INI",
+                "[PORTAS]\nCOM1=" + outro.CaminhoDoDispositivo() + "\n");
   const fs::path copia = latin1 / "balanca-virtual";
   fs::copy_file(BALANCA_VIRTUAL_EXECUTAVEL, copia);
 
@@ -42,7 +45,9 @@ TEST(CaminhosEmBytes, PastaLatin1LevaAoTerminalDoSeuArquivoDeConfiguracao) {
     ASSERT_TRUE(balanca.EsperarNoRegistro("porta aberta: COM1 -> " + host.CaminhoDoDispositivo()))
         << caso.descricao << balanca.Registro();
     ASSERT_TRUE(host.Escrever("\x05"));
-    EXPECT_EQ(host.LerAte(size_t{7}), std::string("\x02" "01000\x03")) << caso.descricao;
+    EXPECT_EQ(host.LerAte(size_t{7}), std::string("\x02"
+                                                  "01000\x03"))
+        << caso.descricao;
     // The reply went out; nothing went the other way.
     EXPECT_EQ(outro.LerOQueHa(), "") << caso.descricao;
   }

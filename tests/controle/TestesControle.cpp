@@ -16,16 +16,19 @@ using Balanca::Testes::TParVirtual;
 
 namespace {
 
-std::string Quadro(const std::string& APayload) { return "\x02" + APayload + "\x03"; }
+std::string Quadro(const std::string& APayload) {
+  return "\x02" + APayload + "\x03";
+}
 
 class ControleDaBalanca : public ::testing::Test {
 protected:
   void SetUp() override {
     FIni = (FPasta.Caminho() / "balanca-virtual.INI").string();
-    GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() + "\nCOM3=" +
-                            (FPasta.Caminho() / "nada").string() + "\n");
-    FBalanca = std::make_unique<TBalancaEmExecucao>(FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
-                                                    std::vector<std::string>{"--ini", FIni, "--monitorar"});
+    GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
+                            "\nCOM3=" + (FPasta.Caminho() / "nada").string() + "\n");
+    FBalanca = std::make_unique<TBalancaEmExecucao>(
+        FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
+        std::vector<std::string>{"--ini", FIni, "--monitorar"});
     ASSERT_TRUE(FBalanca->EsperarNoRegistro("porta aberta: COM1")) << FBalanca->Registro();
   }
 
@@ -45,8 +48,8 @@ TEST_F(ControleDaBalanca, PesoEscolhidoVaiNaRespostaAoPedido) {
   struct Caso {
     std::string peso, leitura, payload;
   } casos[] = {
-      {"7,318", "7,318", "07318"},  {"7.318", "7,318", "07318"}, {"0,5", "0,500", "00500"},
-      {"12", "12,000", "12000"},    {"99,999", "99,999", "99999"}, {"0", "0,000", "00000"},
+      {"7,318", "7,318", "07318"}, {"7.318", "7,318", "07318"},   {"0,5", "0,500", "00500"},
+      {"12", "12,000", "12000"},   {"99,999", "99,999", "99999"}, {"0", "0,000", "00000"},
   };
   for (const auto& caso : casos) {
     const TSaidaDoProcesso fim = FBalanca->Controlar({"peso", caso.peso});
@@ -74,7 +77,8 @@ TEST_F(ControleDaBalanca, SimulacoesSaemNaHoraEValemParaOProximoPedido) {
     EXPECT_EQ(FHost.LerAte(size_t{7}), Quadro(caso.payload)) << "sent at once: " << caso.comando;
     EXPECT_EQ(Pedir(), Quadro(caso.payload)) << "next request: " << caso.comando;
   }
-  EXPECT_TRUE(FBalanca->EsperarNoRegistro("sobrepeso | causa: simulação (comando de controle sobrepeso)"))
+  EXPECT_TRUE(
+      FBalanca->EsperarNoRegistro("sobrepeso | causa: simulação (comando de controle sobrepeso)"))
       << FBalanca->Registro();
 }
 
@@ -103,14 +107,11 @@ TEST_F(ControleDaBalanca, EstadoMostraLeituraPortaMonitoracaoEContadores) {
 
   const TSaidaDoProcesso estado = FBalanca->Controlar({"estado"});
   EXPECT_EQ(estado.Status, 0) << estado.Erros;
-  const std::vector<std::string> linhas = {"leitura=7,318",
-                                           "payload=07318",
-                                           "porta=COM1",
-                                           "dispositivo=" + FHost.CaminhoDoDispositivo(),
-                                           "monitoracao=ligada",
-                                           "pedidos_respondidos=2",
-                                           "pedacos_ignorados=1",
-                                           "ultimo_erro="};
+  const std::vector<std::string> linhas = {
+      "leitura=7,318",       "payload=07318",
+      "porta=COM1",          "dispositivo=" + FHost.CaminhoDoDispositivo(),
+      "monitoracao=ligada",  "pedidos_respondidos=2",
+      "pedacos_ignorados=1", "ultimo_erro="};
   for (const std::string& linha : linhas)
     EXPECT_NE(("\n" + estado.Saida).find("\n" + linha + "\n"), std::string::npos)
         << linha << " in:\n"
@@ -128,13 +129,20 @@ TEST_F(ControleDaBalanca, PesoRecusadoDizPorQueENaoMudaNada) {
   struct Caso {
     std::string peso, trecho;
   } casos[] = {
-      {"abc", "peso inválido"},         {"7,3a", "peso inválido"},
-      {"1,2,3", "peso inválido"},       {"7,", "peso inválido"},
-      {",5", "peso inválido"},          {"1e3", "peso inválido"},
-      {"1.000,5", "peso inválido"},     {" 7", "peso inválido"},
-      {"-1", "peso negativo recusado"}, {"-0,001", "peso negativo recusado"},
-      {"1,2345", "três casas decimais"}, {"100", "máximo 99,999 kg"},
-      {"99,9991", "três casas decimais"}, {"000100,000", "máximo 99,999 kg"},
+      {"abc", "peso inválido"},
+      {"7,3a", "peso inválido"},
+      {"1,2,3", "peso inválido"},
+      {"7,", "peso inválido"},
+      {",5", "peso inválido"},
+      {"1e3", "peso inválido"},
+      {"1.000,5", "peso inválido"},
+      {" 7", "peso inválido"},
+      {"-1", "peso negativo recusado"},
+      {"-0,001", "peso negativo recusado"},
+      {"1,2345", "três casas decimais"},
+      {"100", "máximo 99,999 kg"},
+      {"99,9991", "três casas decimais"},
+      {"000100,000", "máximo 99,999 kg"},
       {"18446744073709551616", "máximo 99,999 kg"},
   };
   for (const auto& caso : casos) {
@@ -194,10 +202,9 @@ TEST_F(ControleDaBalanca, PortaDesconhecidaERecusada) {
 
 TEST_F(ControleDaBalanca, TrafegoSegueORegistroAteSerInterrompido) {
   const fs::path seguido = FPasta.Caminho() / "seguido.txt";
-  TestesJanelaReal::TProcesso seguidor(
-      {"sh", "-c", "exec \"$0\" --ini \"$1\" trafego >\"$2\"", BALANCA_CONTROLE_EXECUTAVEL, FIni,
-       seguido.string()},
-      {});
+  TestesJanelaReal::TProcesso seguidor({"sh", "-c", "exec \"$0\" --ini \"$1\" trafego >\"$2\"",
+                                        BALANCA_CONTROLE_EXECUTAVEL, FIni, seguido.string()},
+                                       {});
   ASSERT_TRUE(FBalanca->EsperarNoRegistro("comando de controle: trafego"));
   ASSERT_EQ(FBalanca->Controlar({"peso", "1,234"}).Status, 0);
   ASSERT_EQ(Pedir(), Quadro("01234"));
@@ -224,8 +231,9 @@ TEST_F(ControleDaBalanca, SegundaBalancaNoMesmoArquivoERecusadaEUmaMortaNaoAtrap
   ASSERT_TRUE(FBalanca->Processo().EsperarFim(30s).has_value());
   EXPECT_EQ(FBalanca->Controlar({"estado"}).Status, 2);
   FBalanca.reset();
-  FBalanca = std::make_unique<TBalancaEmExecucao>(FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
-                                                  std::vector<std::string>{"--ini", FIni, "--monitorar"});
+  FBalanca =
+      std::make_unique<TBalancaEmExecucao>(FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
+                                           std::vector<std::string>{"--ini", FIni, "--monitorar"});
   ASSERT_TRUE(FBalanca->EsperarNoRegistro("porta aberta: COM1"));
   EXPECT_EQ(FBalanca->Controlar({"sobrepeso"}).Status, 0);
   EXPECT_EQ(FHost.LerAte(size_t{7}), Quadro("SSSSS"));
@@ -279,10 +287,16 @@ TEST(OpcoesDaBalanca, AjudaVersaoEOpcaoDesconhecidaSemAbrirJanela) {
       {{"solto"}, 2, "", "argumento inesperado: solto"},
   };
   for (const auto& caso : casos) {
-    std::vector<std::string> comando = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                        "QT_QPA_PLATFORM=xcb", BALANCA_VIRTUAL_EXECUTAVEL};
+    std::vector<std::string> comando = {"/usr/bin/env",
+                                        "-u",
+                                        "DISPLAY",
+                                        "-u",
+                                        "WAYLAND_DISPLAY",
+                                        "QT_QPA_PLATFORM=xcb",
+                                        BALANCA_VIRTUAL_EXECUTAVEL};
     comando.insert(comando.end(), caso.argumentos.begin(), caso.argumentos.end());
-    const TSaidaDoProcesso fim = TProcessoFilho(comando.front(), {comando.begin() + 1, comando.end()}).Aguardar();
+    const TSaidaDoProcesso fim =
+        TProcessoFilho(comando.front(), {comando.begin() + 1, comando.end()}).Aguardar();
     const auto descricao = testing::PrintToString(caso.argumentos);
     EXPECT_EQ(fim.Status, caso.status) << descricao << fim.Erros;
     EXPECT_NE(fim.Saida.find(caso.trechoNaSaida), std::string::npos) << descricao << fim.Saida;

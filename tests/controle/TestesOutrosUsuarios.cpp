@@ -52,7 +52,9 @@ enum TResultadoDoFilho { Atendido = 10, Negado, SemConexao, SemTroca };
   char bloco[256];
   for (ssize_t n; (n = ::read(soquete, bloco, sizeof bloco)) > 0;)
     resposta.append(bloco, static_cast<std::size_t>(n));
-  ::_exit(resposta.starts_with("ok\n") ? Atendido : resposta.starts_with("negado\n") ? Negado : SemConexao);
+  ::_exit(resposta.starts_with("ok\n")       ? Atendido
+          : resposta.starts_with("negado\n") ? Negado
+                                             : SemConexao);
 }
 
 int Perguntar(const std::string& ASoquete, bool ATrocarUsuario) {
