@@ -36,8 +36,7 @@ struct TLigacoesDoMonitor {
 
 class TMonitorImediato : public QObject {
 public:
-  TMonitorImediato(Balanca::TBlockSerial& ADevice, TLigacoesDoMonitor ALigacoes,
-                   QObject* AParent);
+  TMonitorImediato(Balanca::TBlockSerial& ADevice, TLigacoesDoMonitor ALigacoes, QObject* AParent);
 
   // Starts listening as soon as the event loop runs again, on the selected
   // port, which it opens when it is closed or another one is open. A failure

@@ -12,10 +12,11 @@ struct TOpcoes {
   std::string ArquivoIni; // --ini; empty: the one beside the executable
   std::string ArquivoLog; // --log; empty: standard error only
   bool Monitorar = false; // --monitorar
-  bool RespostaImediata = false; // --resposta-imediata
-  std::string Nome;               // --nome; shown after the window's caption
   bool Ajuda = false;     // --help
   bool Versao = false;    // --version
+
+  bool RespostaImediata = false; // --resposta-imediata
+  std::string Nome;              // --nome; shown after the window's caption
 };
 
 class EOpcaoInvalida : public std::invalid_argument {

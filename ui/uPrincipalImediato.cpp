@@ -18,9 +18,9 @@ namespace {
 
 constexpr std::string_view ChaveRespostaImediata = "RespostaImediata";
 
-const QString DicaPadrao = QStringLiteral(
-    "A porta é lida a cada 500 ms; só um ENQ sozinho recebe resposta. "
-    "Com RespostaImediata=1 em [CONFIG], cada ENQ é respondido assim que chega.");
+const QString DicaPadrao =
+    QStringLiteral("A porta é lida a cada 500 ms; só um ENQ sozinho recebe resposta. "
+                   "Com RespostaImediata=1 em [CONFIG], cada ENQ é respondido assim que chega.");
 const QString DicaImediata = QStringLiteral(
     "Resposta imediata: cada ENQ é respondido assim que chega, na ordem em que veio; "
     "os outros bytes são ignorados.");
@@ -40,7 +40,9 @@ void TfrmPrincipal::UsarRespostaImediata() {
   TLigacoesDoMonitor ligacoes;
   ligacoes.AtivarComunicacao = [this] { AtivarComunicacao(); };
   ligacoes.StrAEnviar = [this] { return CalcularStrAEnviar(LeituraAtual(), FFormato); };
-  ligacoes.DispositivoEscolhido = [this] { return CaminhoDaPorta(FArquivoIni, PortaSelecionada()); };
+  ligacoes.DispositivoEscolhido = [this] {
+    return CaminhoDaPorta(FArquivoIni, PortaSelecionada());
+  };
   ligacoes.PararComErro = [this](const QString& AMensagem) { PararMonitoracaoComErro(AMensagem); };
   ligacoes.Recebido = [this](const std::string& ADados) {
     RegistrarNoTrafego(LinhaDeRecebidoImediato(ADados));

@@ -101,8 +101,7 @@ private slots:
     QTest::addColumn<int>("quadros");
     QTest::newRow("enq") << QByteArray("\x05") << 1;
     QTest::newRow("dois enq juntos") << QByteArray("\x05\x05") << 2;
-    QTest::newRow("quadro de preco e enq")
-        << QByteArray::fromStdString(QuadroDePreco + Enq) << 1;
+    QTest::newRow("quadro de preco e enq") << QByteArray::fromStdString(QuadroDePreco + Enq) << 1;
     QTest::newRow("enq e fim de linha") << QByteArray("\x05\r") << 1;
     QTest::newRow("so quadro de preco") << QByteArray::fromStdString(QuadroDePreco) << 0;
     QTest::newRow("outro byte") << QByteArray("\x06") << 0;
@@ -228,10 +227,9 @@ private slots:
 
   void registroDizOQueVeioEOQueFoi() {
     QStringList linhas;
-    const auto ligacao = connect(&TRegistroTrafego::Instancia(), &TRegistroTrafego::LinhaRegistrada,
-                                 this, [&linhas](const QByteArray& ALinha) {
-                                   linhas << QString::fromUtf8(ALinha).trimmed();
-                                 });
+    const auto ligacao = connect(
+        &TRegistroTrafego::Instancia(), &TRegistroTrafego::LinhaRegistrada, this,
+        [&linhas](const QByteArray& ALinha) { linhas << QString::fromUtf8(ALinha).trimmed(); });
     CriarJanela();
     Monitorar();
     const auto contem = [&linhas](const QString& ATrecho) {
@@ -243,7 +241,8 @@ private slots:
       int quadros;
     } casos[] = {
         {QuadroDePreco + Enq,
-         "recebido 02 30 33 30 30 30 30 03 05 | pedido de peso; ignorado: 8 bytes que não são ENQ", 1},
+         "recebido 02 30 33 30 30 30 30 03 05 | pedido de peso; ignorado: 8 bytes que não são ENQ",
+         1},
         {"\x05\x05", "recebido 05 05 | 2 pedidos de peso", 2},
         {"\x06", "recebido 06 | ignorado: não é um pedido de peso (ENQ)", 0},
     };
@@ -254,8 +253,9 @@ private slots:
                Hex(Repetir(QuadroInicial, caso.quadros)));
       QTRY_VERIFY2_WITH_TIMEOUT(contem(QString::fromUtf8(caso.recebido)),
                                 qPrintable(linhas.join('\n')), 10000);
-      QCOMPARE(linhas.filter(QStringLiteral("enviado 02 30 31 30 30 30 03 | peso 1,000 kg | "
-                                            "causa: pedido de peso"))
+      QCOMPARE(linhas
+                   .filter(QStringLiteral("enviado 02 30 31 30 30 30 03 | peso 1,000 kg | "
+                                          "causa: pedido de peso"))
                    .size(),
                caso.quadros);
     }
