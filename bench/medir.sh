@@ -72,7 +72,9 @@ resumir_latencias() {
 pico_de_memoria() { awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$PID_FERRAMENTA/status"; }
 
 escrever_resultados() {
-  local janela=$1 cpu=$2 perdidos=$3 min=$4 mediana=$5 p95=$6 max=$7 memoria=$8
+  local janela=$1 cpu=$2 perdidos=$3 min=$4 mediana=$5 p95=$6 max=$7 memoria=$8 latencia=""
+  # The section bench/medir_latencia.sh writes stays as it is.
+  [ ! -f "$RESULTADOS" ] || latencia=$(sed -n '/^<!-- latencia -->$/,/^<!-- \/latencia -->$/p' "$RESULTADOS")
   {
     echo "# Benchmark results"
     echo
@@ -90,6 +92,7 @@ escrever_resultados() {
     echo "| Peak resident memory after the requests | $memoria MiB | |"
     echo "| Start to a mapped window | $janela ms | |"
   } | tee "$RESULTADOS"
+  [ -z "$latencia" ] || printf '\n%s\n' "$latencia" >>"$RESULTADOS"
 }
 
 principal() {

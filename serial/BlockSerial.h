@@ -73,6 +73,12 @@ public:
   void Purge();
 
   bool InstanceActive() const { return FHandle != HandleFechado; }
+  // The device Connect last opened.
+  const std::string& Device() const { return FDevice; }
+
+  // The open port's descriptor, for a watch that wakes when bytes arrive;
+  // -1 while closed. Reading and writing still go through this object.
+  int Handle() const { return FHandle; }
 
   // Bytes now waiting in the driver's input queue.
   int WaitingData();

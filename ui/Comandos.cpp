@@ -6,6 +6,7 @@
 #include "Erros.h"
 #include "EventosDeTrafego.h"
 #include "LeituraAtual.h"
+#include "MonitorImediato.h"
 #include "Portas.h"
 #include "Trafego.h"
 #include "uPrincipal.h"
@@ -128,7 +129,12 @@ std::string TServidorControle::Monitorar(const std::string& AArgumento) {
     Recusar("use monitorar liga ou monitorar desliga");
   FJanela.ckbMonitorarPorta->setChecked(AArgumento == "liga");
   FJanela.ckbMonitorarPortaClick();
-  if (AArgumento == "desliga" || FJanela.FDevice->InstanceActive())
+  // The port open now may be one chosen before: the selected one is the
+  // one to be monitored.
+  const bool abertaAEscolhida =
+      FJanela.FDevice->InstanceActive() &&
+      FJanela.FDevice->Device() == CaminhoDaPorta(FJanela.FArquivoIni, FJanela.PortaSelecionada());
+  if (AArgumento == "desliga" || abertaAEscolhida)
     return {};
   // A script wants to know now, not at the next tick, that the port opens.
   try {
@@ -157,7 +163,10 @@ std::string TServidorControle::Estado() const {
   const std::string porta = FJanela.PortaSelecionada();
   std::string monitoracao = "desligada";
   if (FJanela.ckbMonitorarPorta->isChecked())
-    monitoracao = FJanela.FTimer && FJanela.FTimer->isActive() ? "ligada" : "parada por erro";
+    monitoracao = (FJanela.FTimer && FJanela.FTimer->isActive()) ||
+                          (FJanela.FMonitorImediato && FJanela.FMonitorImediato->Ligado())
+                      ? "ligada"
+                      : "parada por erro";
   return Leitura() + "payload=" + CalcularStrAEnviar(FJanela.LeituraAtual(), FJanela.FFormato) +
          "\nporta=" + porta + "\ndispositivo=" + CaminhoDaPorta(FJanela.FArquivoIni, porta) +
          "\nconfiguracao=" + FJanela.FArquivoIni + "\nmonitoracao=" + monitoracao +

@@ -4,6 +4,8 @@
 #include "Relatorio.h"
 #include "Significado.h"
 
+#include <algorithm>
+
 namespace Balanca {
 
 namespace {
@@ -19,6 +21,20 @@ std::string PorQueIgnorado(std::string_view ADados) {
 std::string LinhaDeRecebido(std::string_view ADados) {
   return "recebido " + Consulta::EmHexadecimal(ADados) + " | " +
          (EhPedidoDePeso(ADados) ? std::string("pedido de peso") : PorQueIgnorado(ADados));
+}
+
+std::string LinhaDeRecebidoImediato(std::string_view ADados) {
+  const auto pedidos = static_cast<std::size_t>(std::count(ADados.begin(), ADados.end(), ENQ));
+  const std::size_t outros = ADados.size() - pedidos;
+  std::string linha = "recebido " + Consulta::EmHexadecimal(ADados) + " | ";
+  if (pedidos == 0)
+    return linha + "ignorado: não é um pedido de peso (ENQ)";
+  linha += pedidos == 1 ? "pedido de peso" : std::to_string(pedidos) + " pedidos de peso";
+  if (outros == 1)
+    linha += "; ignorado: 1 byte que não é ENQ";
+  else if (outros > 1)
+    linha += "; ignorado: " + std::to_string(outros) + " bytes que não são ENQ";
+  return linha;
 }
 
 std::string LinhaDeEnviado(std::string_view APayload, std::string_view ACausa) {

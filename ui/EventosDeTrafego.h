@@ -8,6 +8,9 @@ namespace Balanca {
 
 // "recebido 05 | pedido de peso", or "... | ignorado: <why>".
 std::string LinhaDeRecebido(std::string_view ADados);
+// The same with immediate replies, where every ENQ of a chunk is a request
+// and every other byte is ignored: "recebido 05 05 | 2 pedidos de peso".
+std::string LinhaDeRecebidoImediato(std::string_view ADados);
 
 // "enviado 02 30 37 33 31 38 03 | peso 7,318 kg | causa: pedido de peso"
 std::string LinhaDeEnviado(std::string_view APayload, std::string_view ACausa);

@@ -14,6 +14,9 @@ struct TOpcoes {
   bool Monitorar = false; // --monitorar
   bool Ajuda = false;     // --help
   bool Versao = false;    // --version
+
+  bool RespostaImediata = false; // --resposta-imediata
+  std::string Nome;              // --nome; shown after the window's caption
 };
 
 class EOpcaoInvalida : public std::invalid_argument {

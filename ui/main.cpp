@@ -131,6 +131,11 @@ int main(int argc, char* argv[]) {
   Balanca::ProtegerCaixasDeTeclasRepetidas();
 
   TfrmPrincipal frmPrincipal(ini);
+  if (opcoes.RespostaImediata)
+    frmPrincipal.UsarRespostaImediata();
+  if (!opcoes.Nome.empty())
+    frmPrincipal.setWindowTitle(frmPrincipal.windowTitle() + " - " +
+                                QString::fromStdString(opcoes.Nome));
   std::optional<TServidorControle> servidor;
   if (escuta)
     servidor.emplace(frmPrincipal, escuta->TomarSoquete());

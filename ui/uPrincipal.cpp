@@ -8,6 +8,7 @@
 #include "EventosDeTrafego.h"
 #include "Ini.h"
 #include "LeituraAtual.h"
+#include "MonitorImediato.h"
 #include "Portas.h"
 #include "Trafego.h"
 
@@ -171,6 +172,8 @@ void TfrmPrincipal::ckbMonitorarPortaClick() {
     LigarMonitoracaoSeMarcada();
   else if (FTimer)
     FTimer->stop();
+  if (!ckbMonitorarPorta->isChecked() && FMonitorImediato)
+    FMonitorImediato->Desligar();
 }
 
 void TfrmPrincipal::LerSerial() {
@@ -205,6 +208,8 @@ void TfrmPrincipal::PararMonitoracaoComErro(const QString& AMensagem) {
 }
 
 void TfrmPrincipal::PararMonitoracao() {
+  if (FMonitorImediato)
+    FMonitorImediato->Desligar();
   if (FTimer)
     FTimer->stop();
   // A port that failed is let go, so that the next tick opens it afresh:
@@ -228,6 +233,11 @@ bool TfrmPrincipal::ComunicacaoLiberada() const {
 }
 
 void TfrmPrincipal::LigarMonitoracaoSeMarcada() {
+  if (FMonitorImediato) {
+    if (ckbMonitorarPorta->isChecked())
+      FMonitorImediato->Ligar();
+    return;
+  }
   // A running timer keeps its period; only a stopped one starts afresh.
   if (FTimer && ckbMonitorarPorta->isChecked() && !FTimer->isActive())
     FTimer->start();
@@ -242,10 +252,12 @@ void TfrmPrincipal::PrepararComunicacao() {
   FTimer->setObjectName(QStringLiteral("FTimer"));
   FTimer->setInterval(IntervaloMonitoracao);
   connect(FTimer, &QTimer::timeout, this, &TfrmPrincipal::LerSerial);
+  PrepararRespostaImediata();
 }
 
 void TfrmPrincipal::LiberarComunicacao() {
-  // The timer goes first, so no tick can reach a port already let go.
+  // The listeners go first, so nothing can reach a port already let go.
+  LiberarRespostaImediata();
   if (FTimer) {
     FTimer->stop();
     FTimer->disconnect(this);
@@ -283,13 +295,15 @@ void TfrmPrincipal::AtivarComunicacao() {
 void TfrmPrincipal::EnviarResposta(std::string_view AComando, std::string_view ACausa) {
   if (ComunicacaoLiberada())
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
+  const std::string causa = std::string(ACausa) + (FOrigem.empty() ? "" : " (" + FOrigem + ")");
+  if (FMonitorImediato && FMonitorImediato->EnviarSeEscutando(MontarQuadro(AComando)))
+    return RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
   FTimer->stop();
   try {
     AtivarComunicacao();
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
     FDevice->Purge();
     FDevice->SendString(MontarQuadro(AComando));
-    const std::string causa = std::string(ACausa) + (FOrigem.empty() ? "" : " (" + FOrigem + ")");
     RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
   } catch (...) {
     LigarMonitoracaoSeMarcada();

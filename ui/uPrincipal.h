@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class TMonitorImediato;
 
 class TfrmPrincipal : public QWidget {
   Q_OBJECT
@@ -35,6 +36,8 @@ public:
   void FecharPorSinal();
   // As if the user ticked "Monitorar porta...": an error shows its dialog.
   void MarcarMonitoracao();
+  // Every ENQ answered as it arrives, instead of at the 500 ms tick.
+  void UsarRespostaImediata();
 
   QLabel* Image2 = nullptr;
   QGroupBox* gbxConfigAplicativo = nullptr;
@@ -82,6 +85,8 @@ private:
   void LigarMonitoracaoSeMarcada();
   bool ComunicacaoLiberada() const;
   void PararMonitoracaoComErro(const QString& AMensagem);
+  void PrepararRespostaImediata();
+  void LiberarRespostaImediata();
   void PararMonitoracao();
   void FecharPorta();
   // Keeps the error for the state report and logs it; ANaJanela: it is also
@@ -108,6 +113,7 @@ private:
   Balanca::TFormatoNumero FFormato;
   std::unique_ptr<Balanca::TBlockSerial> FDevice;
   QTimer* FTimer = nullptr;
+  TMonitorImediato* FMonitorImediato = nullptr; // only with immediate replies
   bool FFechado = false;
   bool FFechandoPorSinal = false;
 

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Reply latency of the tool in both modes, and of a bare C responder as the
+# floor, all on the same socat pair in one run. For each: requests sent back
+# to back (the next as soon as the reply came) and requests at random
+# moments. Prints a table and writes it into bench/RESULTS.md, in a section of
+# its own that bench/medir.sh keeps. Not a test: the numbers depend on the
+# machine and on what else runs on it.
+#
+# The default mode answers at its next 500 ms tick, so a request costs up to
+# half a second there: it gets fewer requests (SEGUIDOS_PADRAO,
+# ALEATORIOS_PADRAO) than the immediate mode and the floor (SEGUIDOS,
+# ALEATORIOS).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/dependencias.sh
+source scripts/par_virtual.sh
+source scripts/tela_virtual.sh
+
+readonly SEGUIDOS=${SEGUIDOS:-10000} ALEATORIOS=${ALEATORIOS:-1000}
+readonly SEGUIDOS_PADRAO=${SEGUIDOS_PADRAO:-100} ALEATORIOS_PADRAO=${ALEATORIOS_PADRAO:-100}
+# The rest before a request at a random moment lies below this: 100 ms for
+# the responders that answer at once, a whole tick and more for the default
+# mode, so that its requests fall anywhere in the tick.
+readonly PAUSA_MS=100 PAUSA_PADRAO_MS=600
+readonly LIMITE_MS=2000 # a request without its reply by then is missed
+readonly PASTA=$PWD/build/bench-latencia
+readonly RESULTADOS=bench/RESULTS.md
+readonly MARCA_INICIO='<!-- latencia -->' MARCA_FIM='<!-- /latencia -->'
+
+preparar_pasta() {
+  rm -rf "$PASTA" && mkdir -p "$PASTA"
+  cp build/balanca-virtual "$PASTA/"
+  cc -O2 -Wall -Wextra -o "$PASTA/respondedor" bench/respondedor.c
+  cc -O2 -Wall -Wextra -o "$PASTA/medidor" bench/medidor.c
+  iniciar_par_virtual "$PASTA/portas"
+  build/balanca-ini "$PASTA/balanca-virtual.INI" PORTAS COM1 "$PASTA/portas/balanca"
+}
+
+# Prints "count missed min median p99 max" for QUANTOS requests, each after a
+# random rest below PAUSA ms (0: back to back).
+medir() {
+  local quantos=$1 pausa=$2
+  "$PASTA/medidor" "$PASTA/portas/host" "$quantos" "$pausa" "$LIMITE_MS"
+}
+
+# One table line per pattern: NOME's figures back to back, then at random
+# moments.
+medir_os_dois() {
+  local nome=$1 seguidos=$2 aleatorios=$3 pausa=$4
+  echo "Medindo $nome: $seguidos seguidos, $aleatorios em momentos aleatórios..." >&2
+  echo "$nome|seguidos|$(medir "$seguidos" 0)"
+  echo "$nome|aleatorios|$(medir "$aleatorios" "$pausa")"
+}
+
+medir_respondedor() {
+  "$PASTA/respondedor" "$PASTA/portas/balanca" &
+  # The helpers of tela_virtual.sh wait for and end whatever PID_FERRAMENTA
+  # names; the responder ends at SIGTERM as the tool does.
+  PID_FERRAMENTA=$!
+  esperar_porta_aberta "$PASTA/portas/balanca"
+  medir_os_dois "bare responder (C)" "$SEGUIDOS" "$ALEATORIOS" "$PAUSA_MS"
+  encerrar_ferramenta
+}
+
+# MODO 1 is the immediate one. The tool runs under Xvfb with the box ticked,
+# as run.sh does without a display.
+medir_ferramenta() {
+  local modo=$1 nome=$2 seguidos=$3 aleatorios=$4 pausa=$5
+  build/balanca-ini "$PASTA/balanca-virtual.INI" CONFIG RespostaImediata "$modo"
+  # Its traffic log, a line per request and reply, goes to a file.
+  LC_ALL=pt_BR.UTF-8 iniciar_na_tela_virtual "$PASTA/balanca-virtual" "$PASTA/.tela_virtual" \
+    2>>"$PASTA/trafego.log"
+  esperar_janela
+  ligar_monitoracao
+  esperar_porta_aberta "$PASTA/portas/balanca"
+  medir_os_dois "$nome" "$seguidos" "$aleatorios" "$pausa"
+  encerrar_ferramenta
+}
+
+# The lines of medir_os_dois as a Markdown table, then the aims for the
+# immediate mode, each with whether this run met it.
+tabela() {
+  awk -F'|' '
+    function ms(v) { return v == "-" ? "-" : v " ms" }
+    { split($3, f, " ")
+      padrao = ($2 == "seguidos") ? "back to back" : "at random moments"
+      printf "| %s | %s %s | %s | %s | %s | %s | %s |\n", $1, f[1], padrao, f[2], ms(f[3]), ms(f[4]), ms(f[5]), ms(f[6])
+      if ($1 ~ /^bare/) chao[$2] = f[4]
+      if ($1 ~ /immediate/) {
+        falta += f[2]
+        if (f[4] > mediana) mediana = f[4]
+        if (f[5] > p99) p99 = f[5]
+        if (chao[$2] > 0 && f[4] / chao[$2] > vezes) vezes = f[4] / chao[$2]
+      } }
+    END {
+      print ""
+      printf "Aims for the immediate mode, the worse of its two patterns against each: "
+      printf "median under 1 ms: %s ms, %s; ", mediana, (mediana < 1 ? "met" : "NOT met")
+      printf "p99 under 5 ms: %s ms, %s; ", p99, (p99 < 5 ? "met" : "NOT met")
+      printf "none missed: %d missed, %s; ", falta, (falta == 0 ? "met" : "NOT met")
+      printf "median within 3x of the bare responder'"'"'s in the same pattern: %.1fx, %s.\n", vezes, (vezes <= 3 ? "met" : "NOT met")
+    }' "$1"
+}
+
+escrever_resultados() {
+  local linhas=$1 secao resto=""
+  secao=$(
+    echo "$MARCA_INICIO"
+    echo "## Reply latency by mode"
+    echo
+    echo "$(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)."
+    echo "Produced by \`bench/medir_latencia.sh\`; one socat pair, the host's side in C (\`bench/medidor.c\`), the time from ENQ written to ETX read. Random moments: a rest below $PAUSA_MS ms before each request ($PAUSA_PADRAO_MS ms in the default mode, so that requests fall anywhere in its tick). The default mode gets fewer requests: at up to 500 ms each, 10,000 would take over an hour."
+    echo
+    echo "| Responder | Requests | Missed ($LIMITE_MS ms limit) | min | median | p99 | max |"
+    echo "|---|---|---|---|---|---|---|"
+    tabela "$linhas"
+    echo "$MARCA_FIM"
+  )
+  [ -f "$RESULTADOS" ] && resto=$(sed "/^$MARCA_INICIO\$/,/^${MARCA_FIM//\//\\/}\$/d" "$RESULTADOS")
+  printf '%s\n\n%s\n' "$resto" "$secao" >"$RESULTADOS"
+  echo "$secao"
+}
+
+principal() {
+  instalar_dependencias
+  compilar build >/dev/null
+  trap 'encerrar_ferramenta; parar_par_virtual' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  preparar_pasta
+  local linhas=$PASTA/linhas.txt
+  {
+    medir_respondedor
+    medir_ferramenta 1 "tool, immediate replies" "$SEGUIDOS" "$ALEATORIOS" "$PAUSA_MS"
+    medir_ferramenta 0 "tool, default (500 ms tick)" "$SEGUIDOS_PADRAO" "$ALEATORIOS_PADRAO" "$PAUSA_PADRAO_MS"
+  } >"$linhas"
+  escrever_resultados "$linhas"
+}
+
+principal

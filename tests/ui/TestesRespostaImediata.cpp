@@ -1,0 +1,296 @@
+// The window in immediate-reply mode, on a real pseudo-terminal: every ENQ is
+// answered as it comes, with no tick to wait for.
+
+#include "Apoio.h"
+
+#include "Trafego.h"
+#include "uPrincipal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const std::string Enq = "\x05";
+const std::string QuadroDePreco = "\x02"
+                                  "030000\x03"; // what some hosts write before asking
+const std::string QuadroInicial = "\x02"
+                                  "01000\x03";
+
+void GravarArquivo(const QString& ACaminho, const std::string& AConteudo) {
+  QFile arquivo(ACaminho);
+  QVERIFY(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  arquivo.write(AConteudo.data(), qint64(AConteudo.size()));
+}
+
+std::string Repetir(const std::string& ATexto, int AVezes) {
+  std::string tudo;
+  for (int i = 0; i < AVezes; ++i)
+    tudo += ATexto;
+  return tudo;
+}
+
+} // namespace
+
+class TestesRespostaImediata : public QObject {
+  Q_OBJECT
+
+private:
+  QTemporaryDir FPasta;
+  QString FIni;
+  std::unique_ptr<TParComEventos> FHost;
+  std::unique_ptr<TRespondedor> FRespondedor;
+  std::unique_ptr<TfrmPrincipal> FJanela;
+
+  QString Faltando() const { return FPasta.filePath(QStringLiteral("nao-existe")); }
+
+  void GravarIni(const std::string& AConfig, const std::string& ACom1) {
+    GravarArquivo(FIni, "[CONFIG]\n" + AConfig + "\n[PORTAS]\nCOM1=" + ACom1 +
+                            "\nCOM2=" + Faltando().toStdString() + "\n");
+  }
+
+  void CriarJanela(const std::string& AConfig = "RespostaImediata=1") {
+    GravarIni(AConfig, FHost->CaminhoDoDispositivo());
+    FJanela = std::make_unique<TfrmPrincipal>(FIni.toStdString());
+    FJanela->show();
+  }
+
+  QTimer* Timer() const { return FJanela->findChild<QTimer*>(QStringLiteral("FTimer")); }
+
+  void ClicarMonitorar() { QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton); }
+
+  // Checks the box and waits until the tool holds its end, set up.
+  void Monitorar() {
+    ClicarMonitorar();
+    QVERIFY(FJanela->ckbMonitorarPorta->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(FHost->LinhaConfigurada(), 10000);
+  }
+
+  // Reads AQuantos bytes, then makes sure nothing more comes: a reply too
+  // many would show up within a tenth of a second on an idle machine, and
+  // within the wait below on a loaded one.
+  std::string LerExatamente(std::size_t AQuantos) {
+    std::string lidos = FHost->LerAte(AQuantos, std::chrono::milliseconds(10000));
+    lidos += FHost->LerAte(1, std::chrono::milliseconds(300));
+    return lidos;
+  }
+
+private slots:
+  void init() {
+    QVERIFY(FPasta.isValid());
+    FIni = FPasta.filePath(QStringLiteral("balanca-virtual.INI"));
+    FHost = std::make_unique<TParComEventos>();
+    FRespondedor = std::make_unique<TRespondedor>();
+  }
+
+  void cleanup() {
+    FJanela.reset();
+    FRespondedor.reset();
+    FHost.reset();
+    QFile::remove(FIni);
+  }
+
+  void cadaEnqRecebeUmQuadro_data() {
+    QTest::addColumn<QByteArray>("pedido");
+    QTest::addColumn<int>("quadros");
+    QTest::newRow("enq") << QByteArray("\x05") << 1;
+    QTest::newRow("dois enq juntos") << QByteArray("\x05\x05") << 2;
+    QTest::newRow("quadro de preco e enq") << QByteArray::fromStdString(QuadroDePreco + Enq) << 1;
+    QTest::newRow("enq e fim de linha") << QByteArray("\x05\r") << 1;
+    QTest::newRow("so quadro de preco") << QByteArray::fromStdString(QuadroDePreco) << 0;
+    QTest::newRow("outro byte") << QByteArray("\x06") << 0;
+  }
+
+  void cadaEnqRecebeUmQuadro() {
+    QFETCH(QByteArray, pedido);
+    QFETCH(int, quadros);
+    CriarJanela();
+    Monitorar();
+    QVERIFY(FHost->Escrever(pedido.toStdString()));
+    const std::string esperado = Repetir(QuadroInicial, quadros);
+    QCOMPARE(Hex(LerExatamente(esperado.size())), Hex(esperado));
+    // The bytes that got no answer did not stop the next request.
+    QVERIFY(FHost->Escrever(Enq));
+    QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+    QVERIFY(!Timer()->isActive());
+    QVERIFY(FRespondedor->Vistos.isEmpty());
+  }
+
+  void quadroDePrecoEEnqEmDuasEscritas() {
+    CriarJanela();
+    Monitorar();
+    QVERIFY(FHost->Escrever(QuadroDePreco));
+    QVERIFY(FHost->Escrever(Enq));
+    QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+  }
+
+  void cemPedidosSeguidosTodosRespondidos() {
+    CriarJanela();
+    Monitorar();
+    // One byte a write, without waiting for any reply.
+    for (int i = 0; i < 100; ++i)
+      QVERIFY(FHost->Escrever(Enq));
+    const std::string esperado = Repetir(QuadroInicial, 100);
+    QCOMPARE(Hex(LerExatamente(esperado.size())), Hex(esperado));
+  }
+
+  void leituraDoMomentoDeCadaPedido() {
+    CriarJanela();
+    Monitorar();
+    QVERIFY(FHost->Escrever(Enq));
+    QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+
+    // A simulation sends at once on the open port, and the next request
+    // gets the code.
+    QTest::mouseClick(FJanela->btnSimularSobrepeso, Qt::LeftButton);
+    const std::string sobrepeso = Quadro("SSSSS");
+    QCOMPARE(Hex(LerExatamente(sobrepeso.size())), Hex(sobrepeso));
+    QVERIFY(FHost->Escrever(Enq));
+    QCOMPARE(Hex(LerExatamente(sobrepeso.size())), Hex(sobrepeso));
+
+    QTest::mouseClick(FJanela->btnPesoGerar, Qt::LeftButton);
+    const QString gerado = FJanela->edtPesoAtual->text();
+    QString gramas = gerado;
+    gramas.remove(QLatin1Char(','));
+    const std::string esperado = Quadro(gramas.rightJustified(5, QLatin1Char('0')).toStdString());
+    QVERIFY(FHost->Escrever(Enq + Enq));
+    QCOMPARE(Hex(LerExatamente(2 * esperado.size())), Hex(esperado + esperado));
+    QVERIFY(FRespondedor->Vistos.isEmpty());
+  }
+
+  void desmarcarParaDeResponderEMarcarRetoma() {
+    CriarJanela();
+    Monitorar();
+    ClicarMonitorar();
+    QVERIFY(!FJanela->ckbMonitorarPorta->isChecked());
+    QVERIFY(FHost->Escrever(Enq));
+    QCOMPARE(Hex(FHost->LerAte(1, std::chrono::milliseconds(300))), std::string());
+    // The request waited in the port, which stayed open, and is answered.
+    ClicarMonitorar();
+    QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+  }
+
+  void hostQueSomeParaUmaVezComODialogo() {
+    CriarJanela();
+    Monitorar();
+    QVERIFY(FHost->Escrever(Enq));
+    QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+    FHost->FecharHost();
+    QTRY_COMPARE_WITH_TIMEOUT(FRespondedor->Vistos.size(), 1, 10000);
+    const TDialogoVisto visto = FRespondedor->Vistos.first();
+    QVERIFY2(visto.Texto.startsWith(QStringLiteral("Ocorreu o seguinte erro: \r\n"
+                                                   "Communication error 5: ")),
+             qPrintable(visto.Texto));
+    QCOMPARE(visto.Icone, QMessageBox::Critical);
+    QCOMPARE(visto.Botoes, QStringList{"OK"});
+    QVERIFY(FJanela->ckbMonitorarPorta->isChecked());
+    QVERIFY(!Timer()->isActive());
+    // Halted: the dead port raises nothing more.
+    QTest::qWait(500);
+    QCOMPARE(FRespondedor->Vistos.size(), 1);
+
+    // A host back on another device; unchecking and checking resumes there.
+    FHost = std::make_unique<TParComEventos>();
+    GravarIni("RespostaImediata=1", FHost->CaminhoDoDispositivo());
+    ClicarMonitorar();
+    Monitorar();
+    QVERIFY(FHost->Escrever(Enq));
+    QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+    QCOMPARE(FRespondedor->Vistos.size(), 1);
+  }
+
+  void portaInexistenteParaComODialogo() {
+    CriarJanela();
+    FJanela->cbxPortaComunicacao->setCurrentIndex(1);
+    ClicarMonitorar();
+    QTRY_COMPARE_WITH_TIMEOUT(FRespondedor->Vistos.size(), 1, 10000);
+    QVERIFY2(FRespondedor->Vistos.first().Texto.startsWith(
+                 QStringLiteral("Ocorreu o seguinte erro: \r\nCommunication error 2: ")),
+             qPrintable(FRespondedor->Vistos.first().Texto));
+    QTest::qWait(300);
+    QCOMPARE(FRespondedor->Vistos.size(), 1);
+
+    // A button's send on a port that works brings monitoring back, as in
+    // the tick's mode.
+    FJanela->cbxPortaComunicacao->setCurrentIndex(0);
+    QTest::mouseClick(FJanela->btnPesoEnviar, Qt::LeftButton);
+    QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+    QVERIFY(FHost->Escrever(Enq));
+    QCOMPARE(Hex(LerExatamente(QuadroInicial.size())), Hex(QuadroInicial));
+  }
+
+  void registroDizOQueVeioEOQueFoi() {
+    QStringList linhas;
+    const auto ligacao = connect(
+        &TRegistroTrafego::Instancia(), &TRegistroTrafego::LinhaRegistrada, this,
+        [&linhas](const QByteArray& ALinha) { linhas << QString::fromUtf8(ALinha).trimmed(); });
+    CriarJanela();
+    Monitorar();
+    const auto contem = [&linhas](const QString& ATrecho) {
+      return !linhas.filter(ATrecho).isEmpty();
+    };
+    const struct {
+      std::string pedido;
+      const char* recebido;
+      int quadros;
+    } casos[] = {
+        {QuadroDePreco + Enq,
+         "recebido 02 30 33 30 30 30 30 03 05 | pedido de peso; ignorado: 8 bytes que não são ENQ",
+         1},
+        {"\x05\x05", "recebido 05 05 | 2 pedidos de peso", 2},
+        {"\x06", "recebido 06 | ignorado: não é um pedido de peso (ENQ)", 0},
+    };
+    for (const auto& caso : casos) {
+      linhas.clear();
+      QVERIFY(FHost->Escrever(caso.pedido));
+      QCOMPARE(Hex(LerExatamente(QuadroInicial.size() * std::size_t(caso.quadros))),
+               Hex(Repetir(QuadroInicial, caso.quadros)));
+      QTRY_VERIFY2_WITH_TIMEOUT(contem(QString::fromUtf8(caso.recebido)),
+                                qPrintable(linhas.join('\n')), 10000);
+      QCOMPARE(linhas
+                   .filter(QStringLiteral("enviado 02 30 31 30 30 30 03 | peso 1,000 kg | "
+                                          "causa: pedido de peso"))
+                   .size(),
+               caso.quadros);
+    }
+    disconnect(ligacao);
+  }
+
+  void dicaDizOModo_data() {
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("palavra");
+    QTest::newRow("imediata") << "RespostaImediata=1"
+                              << "assim que chega, na ordem";
+    QTest::newRow("padrao") << ""
+                            << "500 ms";
+    QTest::newRow("desligada") << "RespostaImediata=0"
+                               << "500 ms";
+  }
+
+  void dicaDizOModo() {
+    QFETCH(QString, config);
+    QFETCH(QString, palavra);
+    CriarJanela(config.toStdString());
+    QVERIFY2(FJanela->ckbMonitorarPorta->toolTip().contains(palavra),
+             qPrintable(FJanela->ckbMonitorarPorta->toolTip()));
+    QCOMPARE(FJanela->windowTitle(), QStringLiteral("Tarvessa (Filizola / Toledo)"));
+  }
+
+  void semAOpcaoDoisEnqJuntosNaoTemResposta() {
+    CriarJanela("RespostaImediata=0");
+    Timer()->setInterval(50);
+    Monitorar();
+    QVERIFY(FHost->Escrever("\x05\x05"));
+    QCOMPARE(Hex(FHost->LerAte(1, std::chrono::milliseconds(400))), std::string());
+    QVERIFY(Timer()->isActive());
+  }
+};
+
+QTEST_MAIN(TestesRespostaImediata)
+#include "TestesRespostaImediata.moc"
