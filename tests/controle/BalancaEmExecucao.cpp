@@ -2,8 +2,6 @@
 
 #include "ParVirtual.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <stdlib.h>
@@ -21,30 +19,10 @@ constexpr auto PrazoDaPartida = 60s;
 
 } // namespace
 
-TPastaDeTeste::TPastaDeTeste(const std::string& ANome) {
-  std::string modelo = (fs::temp_directory_path() / (ANome + "-XXXXXX")).string();
-  if (!::mkdtemp(modelo.data()))
-    throw std::runtime_error("mkdtemp failed");
-  FCaminho = modelo;
+TPastaDeTeste::TPastaDeTeste(const std::string& ANome) : FPasta(ANome), FCaminho(FPasta.Caminho()) {
   ::chmod(FCaminho.c_str(), 0755);
   fs::create_directory(Runtime());
   ::chmod(Runtime().c_str(), 0700);
-}
-
-TPastaDeTeste::~TPastaDeTeste() {
-  std::error_code erro;
-  fs::remove_all(FCaminho, erro);
-}
-
-void GravarArquivo(const fs::path& AArquivo, const std::string& ATexto) {
-  std::ofstream(AArquivo, std::ios::binary) << ATexto;
-}
-
-std::string LerArquivo(const fs::path& AArquivo) {
-  std::ifstream entrada(AArquivo, std::ios::binary);
-  std::ostringstream texto;
-  texto << entrada.rdbuf();
-  return texto.str();
 }
 
 void UsarRuntime(const fs::path& ARuntime) {
@@ -62,7 +40,7 @@ TBalancaEmExecucao::TBalancaEmExecucao(const TPastaDeTeste& APasta, const std::s
                                        std::vector<std::string> AOpcoes)
     : FArquivoIni(AArquivoIni), FRegistro(APasta.Caminho() / "trafego.log") {
   UsarRuntime(APasta.Runtime());
-  FInicioDoRegistro = LerArquivo(FRegistro).size();
+  FInicioDoRegistro = LerBytes(FRegistro).size();
   AOpcoes.insert(AOpcoes.begin(), AExecutavel);
   AOpcoes.insert(AOpcoes.end(), {"--log", FRegistro.string()});
   FProcesso = std::make_unique<Balanca::Testes::TProcesso>(

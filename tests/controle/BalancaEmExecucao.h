@@ -2,6 +2,8 @@
 // The real balanca-virtual, headless, in a folder of its own, reached only
 // as a script reaches it: balanca-controle, the log file and the serial line.
 
+#include "Bytes.h"
+#include "PastaDeTeste.h"
 #include "Processo.h"
 
 #include <filesystem>
@@ -12,13 +14,15 @@
 namespace TestesControle {
 
 namespace fs = std::filesystem;
+using Balanca::Testes::GravarBytes;
+using Balanca::Testes::LerBytes;
+using Balanca::Testes::Quadro;
 
 // A fresh folder (mode 0755, so that another user can reach what is in it)
 // with a private runtime folder (0700) inside; removed at the end.
 class TPastaDeTeste {
 public:
   explicit TPastaDeTeste(const std::string& ANome = "controle");
-  ~TPastaDeTeste();
   TPastaDeTeste(const TPastaDeTeste&) = delete;
   TPastaDeTeste& operator=(const TPastaDeTeste&) = delete;
   const fs::path& Caminho() const { return FCaminho; }
@@ -26,11 +30,9 @@ public:
   fs::path Runtime() const { return FCaminho / "runtime"; }
 
 private:
+  Balanca::Testes::TPastaTemporaria FPasta;
   fs::path FCaminho;
 };
-
-void GravarArquivo(const fs::path& AArquivo, const std::string& ATexto);
-std::string LerArquivo(const fs::path& AArquivo);
 
 class TBalancaEmExecucao {
 public:
@@ -45,7 +47,7 @@ public:
   std::string Estado(const std::string& ANome) const;
 
   // What this run has added to the log, which keeps earlier runs' lines.
-  std::string Registro() const { return LerArquivo(FRegistro).substr(FInicioDoRegistro); }
+  std::string Registro() const { return LerBytes(FRegistro).substr(FInicioDoRegistro); }
   bool EsperarNoRegistro(const std::string& ATrecho) const;
 
   Balanca::Testes::TProcesso& Processo() { return *FProcesso; }

@@ -25,8 +25,8 @@ TEST(CaminhosEmBytes, PastaLatin1LevaAoTerminalDoSeuArquivoDeConfiguracao) {
   TParBloqueante host;
   TParBloqueante outro;
   const std::string ini = (latin1 / "balanca-virtual.INI").string();
-  GravarArquivo(ini, "[PORTAS]\nCOM1=" + host.CaminhoDoDispositivo() + "\n");
-  GravarArquivo(trocada / "balanca-virtual.INI",
+  GravarBytes(ini, "[PORTAS]\nCOM1=" + host.CaminhoDoDispositivo() + "\n");
+  GravarBytes(trocada / "balanca-virtual.INI",
                 "[PORTAS]\nCOM1=" + outro.CaminhoDoDispositivo() + "\n");
   const fs::path copia = latin1 / "balanca-virtual";
   fs::copy_file(BALANCA_VIRTUAL_EXECUTAVEL, copia);

@@ -16,15 +16,11 @@ using Balanca::Testes::TParBloqueante;
 
 namespace {
 
-std::string Quadro(const std::string& APayload) {
-  return "\x02" + APayload + "\x03";
-}
-
 class ControleDaBalanca : public ::testing::Test {
 protected:
   void SetUp() override {
     FIni = (FPasta.Caminho() / "balanca-virtual.INI").string();
-    GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
+    GravarBytes(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
                             "\nCOM3=" + (FPasta.Caminho() / "nada").string() + "\n");
     FBalanca = std::make_unique<TBalancaEmExecucao>(
         FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
@@ -209,10 +205,10 @@ TEST_F(ControleDaBalanca, TrafegoSegueORegistroAteSerInterrompido) {
   ASSERT_EQ(FBalanca->Controlar({"peso", "1,234"}).Status, 0);
   ASSERT_EQ(Pedir(), Quadro("01234"));
   EXPECT_TRUE(EsperarAte([&] {
-    const std::string texto = LerArquivo(seguido);
+    const std::string texto = LerBytes(seguido);
     return texto.find("recebido 05 | pedido de peso") != std::string::npos &&
            texto.find("enviado 02 30 31 32 33 34 03") != std::string::npos;
-  })) << LerArquivo(seguido);
+  })) << LerBytes(seguido);
   seguidor.Sinalizar(SIGINT);
   EXPECT_TRUE(seguidor.EsperarFim(10s).has_value());
   // The tool lets the follower go and keeps answering.
@@ -239,7 +235,7 @@ TEST_F(ControleDaBalanca, SegundaBalancaNoMesmoArquivoERecusadaEUmaMortaNaoAtrap
   EXPECT_EQ(FHost.LerAte(size_t{7}), Quadro("SSSSS"));
   EXPECT_EQ(Pedir(), Quadro("SSSSS"));
   // --log appends: both runs are in the file.
-  const std::string tudo = LerArquivo(FBalanca->ArquivoDoRegistro());
+  const std::string tudo = LerBytes(FBalanca->ArquivoDoRegistro());
   EXPECT_NE(tudo.find("início"), tudo.rfind("início")) << tudo;
 }
 

@@ -72,7 +72,7 @@ protected:
     if (::geteuid() != 0)
       GTEST_SKIP() << "needs root to act as another user (CI runs as root)";
     FIni = (FPasta.Caminho() / "balanca-virtual.INI").string();
-    GravarArquivo(FIni, "[CONFIG]\nPortaComunicacao=COM1\n");
+    GravarBytes(FIni, "[CONFIG]\nPortaComunicacao=COM1\n");
     ::chmod(FIni.c_str(), 0644);
     FBalanca = std::make_unique<TBalancaEmExecucao>(FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
                                                     std::vector<std::string>{"--ini", FIni});

@@ -22,7 +22,7 @@ class RespostaImediataControlada : public ::testing::Test {
 protected:
   void SetUp() override {
     FIni = (FPasta.Caminho() / "balanca-virtual.INI").string();
-    GravarArquivo(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
+    GravarBytes(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
                             "\nCOM3=" + (FPasta.Caminho() / "nada").string() + "\n");
     FBalanca = std::make_unique<TBalancaEmExecucao>(
         FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
