@@ -2,7 +2,10 @@
 // The serial device as the host sees it: opened raw at 9600 8N1, written and
 // read with deadlines. The only file of the probe that speaks termios; its
 // waiting is the scale's own (Espera.h), so a deadline and a vanished peer
-// mean the same on both sides of the wire.
+// mean the same on both sides of the wire. Its line settings are its own on
+// purpose: the probe stands for an independent host, and one set-up shared
+// with the scale would hide a wrong setting on the scale's side, both ends
+// then agreeing on it.
 
 #include "Espera.h"
 
