@@ -86,6 +86,7 @@ vigiar_fim_do_run() {
     exec {TRAVA_FD}>&-
     while kill -0 "$run" 2>/dev/null; do sleep 0.5; done
     encerrar_ferramenta
+    remover_nome_dev
     parar_par_virtual
   ) &
   PID_VIGIA=$!

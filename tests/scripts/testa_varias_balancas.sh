@@ -109,12 +109,17 @@ estado=$?
 responde "$A" 01234 || falhar "$A stopped answering after the refused start"
 controlar "$A" estado | grep -qx 'monitoracao=ligada' || falhar "$A is not monitoring any more"
 
-# Killed outright: what it started goes too, and the name is free again.
+# Killed outright: what it started goes too, its /dev name included, and
+# the name is free again.
+nome_dev_de_a=$(sed -n 's|^O host abre: \(/dev/ttyV[0-9]*\)$|\1|p' "$SAIDAS/$A")
 kill -KILL "${PID_RUN[$A]}"
 wait "${PID_RUN[$A]}" 2>/dev/null
 unset "PID_RUN[$A]"
 esperar_ate 30 flock -n "$PROGRAMAS/balancas/$A/.balanca.trava" true ||
   falhar "the lock of $A outlived its killed run"
+if [ -n "$nome_dev_de_a" ]; then
+  esperar_ate 30 test ! -L "$nome_dev_de_a" || falhar "$nome_dev_de_a outlived the killed run of $A"
+fi
 iniciar "$A" && { responde "$A" 01000 || falhar "$A did not answer after a restart"; }
 responde "$B" 05678 || falhar "$B stopped answering while $A came and went"
 
