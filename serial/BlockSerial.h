@@ -76,9 +76,11 @@ public:
   // The device Connect last opened.
   const std::string& Device() const { return FDevice; }
 
+#ifndef _WIN32
   // The open port's descriptor, for a watch that wakes when bytes arrive;
   // -1 while closed. Reading and writing still go through this object.
-  int Handle() const { return FHandle; }
+  int Descritor() const { return FHandle; }
+#endif
 
   // Bytes now waiting in the driver's input queue.
   int WaitingData();

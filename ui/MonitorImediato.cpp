@@ -45,7 +45,7 @@ void TMonitorImediato::Escutar() {
     // off: listening starts on the selected one.
     if (!FDevice.InstanceActive() || FDevice.Device() != FLigacoes.DispositivoEscolhido())
       FLigacoes.AtivarComunicacao();
-    FNotificador = new QSocketNotifier(FDevice.Handle(), QSocketNotifier::Read, this);
+    FNotificador = new QSocketNotifier(FDevice.Descritor(), QSocketNotifier::Read, this);
     connect(FNotificador, &QSocketNotifier::activated, this, &TMonitorImediato::Atender);
   } catch (const std::exception& erro) {
     PararComErro(QString::fromUtf8(erro.what()));
