@@ -19,7 +19,10 @@ readonly BUILD=${BALANCA_PROGRAMAS:-$PWD/build}
 escolher_balanca "${1:-}" "$BUILD" || exit 2
 
 encerrar_tudo() {
-  trap - INT TERM HUP EXIT
+  # A second signal (timeout signals the run and then its group; an impatient
+  # Ctrl+C) must not cut the clean-up short and leave the tool running.
+  trap '' INT TERM HUP
+  trap - EXIT
   parar_vigia
   encerrar_ferramenta
   remover_nome_dev
