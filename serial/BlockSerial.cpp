@@ -39,6 +39,17 @@ bool EhTerminal(int AHandle) {
   return fstat(AHandle, &estado) == 0 && S_ISCHR(estado.st_mode) && isatty(AHandle) == 1;
 }
 
+// The input queue is always ours to drop; the output queue only while it
+// still holds bytes of ours. A pseudo-terminal never reports any, and a
+// flush there reaches across to the other end and drops what it was given
+// and has not read yet: a frame already sent, lost to the purge that
+// follows it. 0 or the reason.
+int PurgarFilas(int AHandle) {
+  int pendentes = 0;
+  const bool saidaVazia = ioctl(AHandle, TIOCOUTQ, &pendentes) == 0 && pendentes == 0;
+  return tcflush(AHandle, saidaVazia ? TCIFLUSH : TCIOFLUSH) == 0 ? 0 : errno;
+}
+
 // The kernel's exclusive flag keeps other users out but not root; the lock
 // keeps out everyone who asks for it, root included. 0 or the reason.
 int TomarPosse(int AHandle) {
@@ -49,8 +60,8 @@ int TomarPosse(int AHandle) {
   if (ioctl(AHandle, TIOCEXCL) != 0)
     return errno;
   int erro = MudarLinhasDeModem(AHandle, TIOCMBIS);
-  if (erro == 0 && tcflush(AHandle, TCIOFLUSH) != 0)
-    erro = errno;
+  if (erro == 0)
+    erro = PurgarFilas(AHandle);
   if (erro != 0)
     ioctl(AHandle, TIOCNXCL);
   return erro;
@@ -150,7 +161,7 @@ void TBlockSerial::CloseSocket() {
   // Each step is best effort: a host that went away fails them all, and the
   // descriptor must be given back anyway. The exclusive flag outlives the
   // close on a pty, so it is cleared first or the port could not be reopened.
-  tcflush(FHandle, TCIOFLUSH);
+  PurgarFilas(FHandle);
   if (FLinhaOriginal)
     tcsetattr(FHandle, TCSANOW, FLinhaOriginal.get());
   FLinhaOriginal.reset();
@@ -163,8 +174,10 @@ void TBlockSerial::CloseSocket() {
 
 void TBlockSerial::Purge() {
   LimparErro();
-  if (ExigirAberto() && tcflush(FHandle, TCIOFLUSH) != 0)
-    Falhar(errno);
+  if (!ExigirAberto())
+    return;
+  if (const int erro = PurgarFilas(FHandle))
+    Falhar(erro);
 }
 
 int TBlockSerial::BytesNaFila() {

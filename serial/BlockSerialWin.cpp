@@ -82,7 +82,20 @@ DWORD MudarLinhasDeModem(HANDLE AHandle, bool ALigar) {
   return MudarLinhaDeModem(AHandle, ALigar ? SETRTS : CLRRTS);
 }
 
-constexpr DWORD PurgarTudo = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+// The input queue is always ours to drop; the output queue only while it
+// still holds bytes of ours. Behind Wine a pseudo-terminal never reports
+// any, and a flush there reaches across to the other end and drops what it
+// was given and has not read yet: a frame already sent, lost to the purge
+// that follows it. Wine flushes the output queue for an abort too, so the
+// abort goes with the clear. 0 or the reason.
+DWORD PurgarFilas(HANDLE AHandle) {
+  COMSTAT estado{};
+  DWORD erros = 0;
+  DWORD filas = PURGE_RXABORT | PURGE_RXCLEAR;
+  if (!ClearCommError(AHandle, &erros, &estado) || estado.cbOutQue > 0)
+    filas |= PURGE_TXABORT | PURGE_TXCLEAR;
+  return PurgeComm(AHandle, filas) ? 0 : GetLastError();
+}
 
 // Asks for the 4096-byte input queue, raises DTR and RTS and empties both
 // queues. 0 or the reason.
@@ -91,7 +104,7 @@ DWORD PrepararPorta(HANDLE AHandle) {
     return GetLastError();
   if (const DWORD erro = MudarLinhasDeModem(AHandle, true))
     return erro;
-  return PurgeComm(AHandle, PurgarTudo) ? 0 : GetLastError();
+  return PurgarFilas(AHandle);
 }
 
 // Read time-outs for the next ReadFile: none at all (take what is there and
@@ -251,7 +264,7 @@ void TBlockSerial::CloseSocket() {
   if (FHandle == HandleFechado)
     return;
   // Each step is best effort: the handle must be given back anyway.
-  PurgeComm(Handle(FHandle), PurgarTudo);
+  PurgarFilas(Handle(FHandle));
   MudarLinhasDeModem(Handle(FHandle), false);
   CloseHandle(Handle(FHandle));
   CloseHandle(Handle(FPosse));
@@ -261,8 +274,10 @@ void TBlockSerial::CloseSocket() {
 
 void TBlockSerial::Purge() {
   LimparErro();
-  if (ExigirAberto() && !PurgeComm(Handle(FHandle), PurgarTudo))
-    Falhar(static_cast<int>(GetLastError()));
+  if (!ExigirAberto())
+    return;
+  if (const DWORD erro = PurgarFilas(Handle(FHandle)))
+    Falhar(static_cast<int>(erro));
 }
 
 int TBlockSerial::BytesNaFila() {

@@ -2,6 +2,7 @@
 // discarded, and the time limits of reading and writing.
 
 #include "AjudaSerial.h"
+#include "Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +144,27 @@ TEST_F(Transferencia, EscritaEsgotaQuandoOHostNaoLeEAPortaSegueUtil) {
   const auto antes = lido.substr(0, lido.size() - quadro.size());
   EXPECT_LT(antes.size(), enchimento.size());
   EXPECT_EQ(std::count(antes.begin(), antes.end(), 'x'), static_cast<long>(antes.size()));
+}
+
+// On a pty the host's unread bytes may still wait in the kernel's buffers
+// of the other end, which a flush of our output queue empties. A frame is
+// sent once it left us: the port's own purges right after it (Purge, the
+// close, the next opening) must not take it back before the host reads it.
+// The race with the kernel is narrow, so it is run many times.
+TEST(FilasDaPorta, QuadroEnviadoChegaMesmoComPurgasLogoDepois) {
+  TParBloqueante par(TLadoDoDispositivo::Mantido);
+  TBlockSerial serial;
+  AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
+  serial.SetDeadlockTimeout(1000);
+  const std::string quadro = Quadro("01000");
+  for (int vez = 0; vez < 2000; ++vez) {
+    serial.SendString(quadro);
+    if (vez % 2 == 0) {
+      serial.Purge();
+    } else {
+      serial.CloseSocket();
+      AbrirComoBalanca(serial, par.CaminhoDoDispositivo());
+    }
+    ASSERT_EQ(Hex(par.LerAte(quadro.size())), Hex(quadro)) << "frame " << vez;
+  }
 }

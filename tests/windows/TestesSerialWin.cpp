@@ -141,6 +141,24 @@ TEST_F(SerialWinTeste, PurgeDescartaOQueOHostMandouAntes) {
   EXPECT_EQ(ReceberDoHost(1), "\x05");
 }
 
+// A frame is sent once it left us: the port's own purges right after it (a
+// Purge, the close, the next opening) must not take it back before the host
+// reads it. The race with the pair is narrow, so it is run many times.
+TEST_F(SerialWinTeste, QuadroChegaMesmoComPurgasLogoDepois) {
+  const std::string quadro = MontarQuadro("01000");
+  for (int vez = 0; vez < 300; ++vez) {
+    FPorta.SendString(quadro);
+    if (vez % 2 == 0) {
+      FPorta.Purge();
+    } else {
+      FPorta.CloseSocket();
+      FPorta.Connect(PortaDaBalanca);
+      FPorta.Config(9600, 8, 'N', 0, false, false);
+    }
+    ASSERT_EQ(FHost->Ler(quadro.size(), 20000), quadro) << "frame " << vez;
+  }
+}
+
 TEST_F(SerialWinTeste, EnvioQueNaoTerminaEmMilMsDaTempoEsgotado) {
   // The host reads nothing: the pair's buffers fill and the write stalls.
   const std::string muito(4u * 1024 * 1024, 'x');
