@@ -97,7 +97,7 @@ DWORD PurgarFilas(HANDLE AHandle) {
   return PurgeComm(AHandle, filas) ? 0 : GetLastError();
 }
 
-// Asks for the 4096-byte input queue, raises DTR and RTS and empties both
+// Asks for the 4096-byte input queue, raises DTR and RTS and purges the
 // queues. 0 or the reason.
 DWORD PrepararPorta(HANDLE AHandle) {
   if (!SetupComm(AHandle, 4096, 4096))
