@@ -35,7 +35,8 @@ iniciar_tela_win() {
     cat "$PASTA_JANELA/xvfb.log" >&2
     return 1
   fi
-  export DISPLAY=:$(cat "$numero")
+  DISPLAY=:$(cat "$numero")
+  export DISPLAY
 }
 
 # Runs EXE under Wine and under the launcher HOST, which lets Wine set and
