@@ -33,8 +33,6 @@ std::vector<std::string> ArgumentosDoPrograma() {
 void RecusarOQueNaoHaAqui(const TOpcoes& AOpcoes) {
   if (AOpcoes.RespostaImediata)
     throw EOpcaoInvalida("--resposta-imediata não existe na versão para Windows");
-  if (!AOpcoes.ArquivoLog.empty())
-    throw EOpcaoInvalida("--log não existe na versão para Windows");
 }
 
 void Escrever(std::FILE* ASaida, const std::string& ATexto) {
@@ -63,6 +61,8 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
   }
   try {
     TfrmPrincipal frmPrincipal(AInstancia, opcoes.ArquivoIni);
+    if (!opcoes.ArquivoLog.empty())
+      frmPrincipal.RegistrarTambemEm(opcoes.ArquivoLog);
     if (!opcoes.Nome.empty())
       SetWindowTextW(frmPrincipal.Handle(),
                      ParaLargo("Tarvessa (Filizola / Toledo) - " + opcoes.Nome).c_str());

@@ -8,6 +8,8 @@
 #include "TextoWin.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <stdexcept>
 
 using namespace Balanca;
 
@@ -57,6 +59,8 @@ TfrmPrincipal::~TfrmPrincipal() {
     DeleteObject(FFonte);
   for (HFONT fonte : FFontesEstreitas)
     DeleteObject(fonte);
+  if (FLog)
+    std::fclose(FLog);
   if (Image2)
     DeleteObject(Image2);
 }
@@ -263,11 +267,31 @@ void TfrmPrincipal::ProcessarEventos() {
   }
 }
 
-// The traffic log goes to standard error, for whoever started the program
-// from a console or with its output redirected.
+void TfrmPrincipal::RegistrarTambemEm(const std::string& AArquivo) {
+  std::FILE* arquivo = _wfopen(ParaLargo(AArquivo).c_str(), L"ab");
+  if (!arquivo)
+    throw std::runtime_error("não foi possível abrir o registro " + AArquivo);
+  if (FLog)
+    std::fclose(FLog);
+  FLog = arquivo;
+}
+
+// The traffic log, as the Linux program writes it: standard error (for a
+// program started from a console, or under Wine) and the file of --log.
 void TfrmPrincipal::Registrar(std::string_view AEvento) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(AEvento.size()), AEvento.data());
-  std::fflush(stderr);
+  SYSTEMTIME agora;
+  GetLocalTime(&agora);
+  char hora[32];
+  std::snprintf(hora, sizeof hora, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", agora.wYear, agora.wMonth,
+                agora.wDay, agora.wHour, agora.wMinute, agora.wSecond, agora.wMilliseconds);
+  const std::string linha = hora + std::string(AEvento) + "\n";
+  for (std::FILE* saida : {stderr, FLog}) {
+    if (!saida)
+      continue;
+    // Whole lines, so that a reader following the file sees each event.
+    std::fwrite(linha.data(), 1, linha.size(), saida);
+    std::fflush(saida);
+  }
 }
 
 int ExecutarLacoDeMensagens(HWND AJanela) {

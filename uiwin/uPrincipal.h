@@ -5,6 +5,7 @@
 
 #include "Comportamento.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ public:
   void Mostrar(int AComo);
   // As if the user ticked "Monitorar porta...": an error shows its dialog.
   void MarcarMonitoracao();
+  // Appends the traffic log to AArquivo too, from now on. Throws
+  // std::runtime_error when it cannot be opened.
+  void RegistrarTambemEm(const std::string& AArquivo);
 
   // The picture behind the controls, drawn by the window itself: the group
   // boxes leave their insides to what lies behind them.
@@ -77,6 +81,7 @@ private:
   HFONT FFonte = nullptr;
   std::vector<HFONT> FFontesEstreitas;
   bool FTimerAtivo = false;
+  std::FILE* FLog = nullptr;
   std::unique_ptr<Balanca::TComportamento> FComportamento;
 };
 
