@@ -22,7 +22,7 @@ readonly QUADRO_1000=' 02 30 31 30 30 30 03 ' QUADRO_SOBREPESO=' 02 53 53 53 53 
 readonly INI_ANTES=$'; Balança do caixa 3, não apagar\r\n[CONFIG]\r\nTema=claro\r\n'
 readonly INI_DEPOIS=$'\r\n[CAIXA]\r\nModelo = Prix 3 ; sem porta\r\n'
 
-PASTA_JANELA="" PID_XVFB_WIN="" PID_JANELA=""
+PASTA_JANELA="" PID_XVFB_WIN="" PID_JANELA="" JANELA_WIN=""
 
 # Starts Xvfb on the first free display and returns once it takes clients:
 # it writes the display's number then. Sets PID_XVFB_WIN and DISPLAY.
@@ -48,14 +48,39 @@ iniciar_janela_win() {
   # own; under the launcher they would keep it running until the server
   # stops. A program that ends at once starts them first.
   wine cmd /c exit </dev/null >"$PASTA_JANELA/servicos.log" 2>&1
-  setsid "$host" -- wine "$exe" </dev/null >"$PASTA_JANELA/wine.log" 2>&1 &
+  # Windows open on the desktop of the prefix, whose driver its first
+  # program chose: one started without a display (any console test) leaves
+  # it without one, and the window could not be created. Such a desktop
+  # closes shortly after its last program; none other runs beside this test.
+  if ! esperar_ate 60 sem_area_de_trabalho; then
+    echo "A Wine desktop of $WINEPREFIX is still open after 60 s; the window would not get this display." >&2
+    return 1
+  fi
+  # The user's number format comes from the locale: the scale's market reads
+  # the first reading, "1,000", as one kilogram; elsewhere it is no number.
+  LC_ALL=pt_BR.UTF-8 setsid "$host" -- wine "$exe" </dev/null >"$PASTA_JANELA/wine.log" 2>&1 &
   PID_JANELA=$!
+}
+
+# True when no desktop process of this prefix is running.
+sem_area_de_trabalho() {
+  local pid
+  for pid in $(pgrep -f 'explorer\.exe /desktop'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 1
+  done
+  return 0
 }
 
 terminou() {
   local estado
   estado=$(ps -o stat= -p "$1" 2>/dev/null) || true
   [ -z "$estado" ] || [[ $estado == Z* ]]
+}
+
+# True once the window is mapped (its id in JANELA_WIN) or the program ended.
+janela_ou_fim() {
+  JANELA_WIN=$(timeout 10 xdotool search --onlyvisible --name "$LEGENDA_JANELA_WIN" | head -n 1)
+  [ -n "$JANELA_WIN" ] || terminou "$PID_JANELA"
 }
 
 clicar_win() {
@@ -154,11 +179,18 @@ testar_janela_windows() (
   iniciar_tela_win || return 1
   iniciar_par_das_portas "$portas" || return 1
   exec 3<>"$portas/host"
-  iniciar_janela_win "$host" "$copia"
-  janela=$(timeout 120 xdotool search --sync --onlyvisible --name "$LEGENDA_JANELA_WIN" | head -n 1)
+  iniciar_janela_win "$host" "$copia" || return 1
+  esperar_ate 120 janela_ou_fim
+  janela=$JANELA_WIN
   if [ -z "$janela" ]; then
-    echo "FALHA: no window captioned Tarvessa (Filizola / Toledo) within 120 s" >&2
-    mostrar_janelas_win
+    if terminou "$PID_JANELA"; then
+      wait "$PID_JANELA"
+      echo "FALHA: the program ended with status $? before its window showed" >&2
+      PID_JANELA=""
+    else
+      echo "FALHA: no window captioned Tarvessa (Filizola / Toledo) within 120 s" >&2
+      mostrar_janelas_win
+    fi
     cat "$PASTA_JANELA/wine.log" >&2
     return 1
   fi
