@@ -71,7 +71,8 @@ sem_area_de_trabalho() {
   return 0
 }
 
-terminou() {
+# Gone, or a zombie waiting to be reaped.
+processo_terminou() {
   local estado
   estado=$(ps -o stat= -p "$1" 2>/dev/null) || true
   [ -z "$estado" ] || [[ $estado == Z* ]]
@@ -80,7 +81,7 @@ terminou() {
 # True once the window is mapped (its id in JANELA_WIN) or the program ended.
 janela_ou_fim() {
   JANELA_WIN=$(timeout 10 xdotool search --onlyvisible --name "$LEGENDA_JANELA_WIN" | head -n 1)
-  [ -n "$JANELA_WIN" ] || terminou "$PID_JANELA"
+  [ -n "$JANELA_WIN" ] || processo_terminou "$PID_JANELA"
 }
 
 clicar_win() {
@@ -107,7 +108,8 @@ pedir_quadro_win() {
   done
 }
 
-conferir() {
+# Says what differs, and fails, when LIDO is not ESPERADO.
+conferir_win() {
   local o_que=$1 esperado=$2 lido=$3
   [ "$lido" = "$esperado" ] && return 0
   echo "FALHA: $o_que: [$lido], not [$esperado]" >&2
@@ -124,7 +126,7 @@ mostrar_janelas_win() {
 fotografar_janela_win() {
   local janela=$1 foto=$PASTA_JANELA/janela-windows.png
   import -window "$janela" "$foto" || return 1
-  conferir "picture size" 801x477 "$(identify -format %wx%h "$foto")" || return 1
+  conferir_win "picture size" 801x477 "$(identify -format %wx%h "$foto")" || return 1
   [ -z "${BALANCA_PASTA_FOTO:-}" ] || cp "$foto" "$BALANCA_PASTA_FOTO/janela-windows.png"
 }
 
@@ -134,7 +136,7 @@ fechar_janela_win() {
   local estado=0
   wine taskkill /im balanca-virtual.exe </dev/null >"$PASTA_JANELA/taskkill.log" 2>&1 ||
     { cat "$PASTA_JANELA/taskkill.log" >&2; return 1; }
-  if ! esperar_ate 60 terminou "$PID_JANELA"; then
+  if ! esperar_ate 60 processo_terminou "$PID_JANELA"; then
     echo "FALHA: the program did not end within 60 s of WM_CLOSE" >&2
     return 1
   fi
@@ -148,7 +150,7 @@ fechar_janela_win() {
 limpar_janela_win() {
   if [ -n "$PID_JANELA" ]; then
     kill -TERM -- "-$PID_JANELA" 2>/dev/null || true
-    esperar_ate 10 terminou "$PID_JANELA" || kill -KILL -- "-$PID_JANELA" 2>/dev/null || true
+    esperar_ate 10 processo_terminou "$PID_JANELA" || kill -KILL -- "-$PID_JANELA" 2>/dev/null || true
     wait "$PID_JANELA" 2>/dev/null || true
   fi
   exec 3>&-
@@ -183,7 +185,7 @@ testar_janela_windows() (
   esperar_ate 120 janela_ou_fim
   janela=$JANELA_WIN
   if [ -z "$janela" ]; then
-    if terminou "$PID_JANELA"; then
+    if processo_terminou "$PID_JANELA"; then
       wait "$PID_JANELA"
       echo "FALHA: the program ended with status $? before its window showed" >&2
       PID_JANELA=""
@@ -194,22 +196,23 @@ testar_janela_windows() (
     cat "$PASTA_JANELA/wine.log" >&2
     return 1
   fi
-  conferir "client size" 801x477 \
+  conferir_win "client size" 801x477 \
     "$(timeout 30 xdotool getwindowgeometry "$janela" | sed -n 's/^ *Geometry: //p')" ||
     falhas=$((falhas + 1))
 
   clicar_win "$janela" "${CENTRO_ENVIAR_PESO[@]}"
-  conferir "Enviar peso" "$QUADRO_1000" "$(ler_quadro_win)" || falhas=$((falhas + 1))
+  conferir_win "Enviar peso" "$QUADRO_1000" "$(ler_quadro_win)" || falhas=$((falhas + 1))
+  # A window that has answered a click has been painted: the picture now.
   fotografar_janela_win "$janela" || falhas=$((falhas + 1))
   clicar_win "$janela" "${CENTRO_SOBREPESO[@]}"
-  conferir "Sobrepeso" "$QUADRO_SOBREPESO" "$(ler_quadro_win)" || falhas=$((falhas + 1))
+  conferir_win "Sobrepeso" "$QUADRO_SOBREPESO" "$(ler_quadro_win)" || falhas=$((falhas + 1))
   clicar_win "$janela" "${CAIXA_MONITORAR[@]}"
-  conferir "the monitor's answer to ENQ" "$QUADRO_SOBREPESO" "$(pedir_quadro_win)" ||
+  conferir_win "the monitor's answer to ENQ" "$QUADRO_SOBREPESO" "$(pedir_quadro_win)" ||
     falhas=$((falhas + 1))
   [ "$falhas" -eq 0 ] || mostrar_janelas_win
 
   fechar_janela_win || { echo "FALHA: the close ended with status $?" >&2; falhas=$((falhas + 1)); }
-  conferir "settings file after the close" \
+  conferir_win "settings file after the close" \
     "$(printf '%s' "$INI_ANTES" 'PortaComunicacao=COM1' $'\r\n' "$INI_DEPOIS" | od -An -c)" \
     "$(od -An -c "$PASTA_JANELA/balanca-virtual.INI")" || falhas=$((falhas + 1))
   [ "$falhas" -eq 0 ]
