@@ -181,31 +181,6 @@ bool MontarDcb(DCB& ADcb, int ABaud, int ABits, char AParidade, int AStop, bool 
 
 } // namespace
 
-TBlockSerial::TBlockSerial() = default;
-
-TBlockSerial::~TBlockSerial() {
-  CloseSocket();
-}
-
-void TBlockSerial::LimparErro() {
-  FLastError = 0;
-  FLastErrorDesc.clear();
-}
-
-bool TBlockSerial::Falhar(int ACodigo) {
-  FLastError = ACodigo;
-  FLastErrorDesc = TextoDoErroDoSistema(static_cast<DWORD>(ACodigo));
-  if (!FDevice.empty())
-    FLastErrorDesc += " (" + FDevice + ")";
-  if (FRaiseExcept)
-    throw ESynaSerError(FLastError, FLastErrorDesc);
-  return false;
-}
-
-bool TBlockSerial::ExigirAberto() {
-  return InstanceActive() || Falhar(ERROR_INVALID_HANDLE);
-}
-
 void TBlockSerial::Connect(const std::string& APorta) {
   CloseSocket();
   LimparErro();
