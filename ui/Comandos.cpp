@@ -6,14 +6,12 @@
 #include "Erros.h"
 #include "EventosDeTrafego.h"
 #include "LeituraAtual.h"
-#include "MonitorImediato.h"
 #include "Portas.h"
 #include "Trafego.h"
 #include "uPrincipal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -75,15 +73,16 @@ std::string SemQuebras(std::string ATexto) {
 // Restores the window's plain origin even when a command throws.
 class TOrigemDoComando {
 public:
-  TOrigemDoComando(std::string& AOrigem, const std::string& ANome) : FOrigem(AOrigem) {
-    FOrigem = "comando de controle " + ANome;
+  TOrigemDoComando(TComportamento& AComportamento, const std::string& ANome)
+      : FComportamento(AComportamento) {
+    FComportamento.DefinirOrigem("comando de controle " + ANome);
   }
-  ~TOrigemDoComando() { FOrigem.clear(); }
+  ~TOrigemDoComando() { FComportamento.DefinirOrigem({}); }
   TOrigemDoComando(const TOrigemDoComando&) = delete;
   TOrigemDoComando& operator=(const TOrigemDoComando&) = delete;
 
 private:
-  std::string& FOrigem;
+  TComportamento& FComportamento;
 };
 
 } // namespace
@@ -92,7 +91,7 @@ std::string TServidorControle::Executar(const std::string& ALinha) {
   const auto espaco = ALinha.find(' ');
   const std::string nome = ALinha.substr(0, espaco);
   const std::string argumento = espaco == std::string::npos ? "" : ALinha.substr(espaco + 1);
-  TOrigemDoComando origem(FJanela.FOrigem, nome);
+  TOrigemDoComando origem(*FJanela.FComportamento, nome);
 
   if (nome == "peso")
     return Peso(argumento);
@@ -102,17 +101,17 @@ std::string TServidorControle::Executar(const std::string& ALinha) {
     return Porta(argumento);
   if (nome == "estado")
     return Estado();
-  using TManipulador = void (TfrmPrincipal::*)();
+  using TManipulador = void (TComportamento::*)();
   static const std::pair<std::string_view, TManipulador> Botoes[] = {
-      {"gerar", &TfrmPrincipal::btnPesoGerarClick},
-      {"enviar", &TfrmPrincipal::btnPesoEnviarClick},
-      {"sobrepeso", &TfrmPrincipal::btnSimularSobrepesoClick},
-      {"instavel", &TfrmPrincipal::btnSimularPesoInstavelClick},
-      {"negativo", &TfrmPrincipal::btnSimularPesoNegativoClick},
+      {"gerar", &TComportamento::btnPesoGerarClick},
+      {"enviar", &TComportamento::btnPesoEnviarClick},
+      {"sobrepeso", &TComportamento::btnSimularSobrepesoClick},
+      {"instavel", &TComportamento::btnSimularPesoInstavelClick},
+      {"negativo", &TComportamento::btnSimularPesoNegativoClick},
   };
   for (const auto& [nomeDoBotao, manipulador] : Botoes)
     if (nome == nomeDoBotao && argumento.empty()) {
-      (FJanela.*manipulador)();
+      (FJanela.FComportamento.get()->*manipulador)();
       return Leitura();
     }
   Recusar("comando desconhecido: \"" + ALinha + "\"");
@@ -120,27 +119,31 @@ std::string TServidorControle::Executar(const std::string& ALinha) {
 
 std::string TServidorControle::Peso(const std::string& AArgumento) {
   const unsigned long long gramas = LerGramas(AArgumento);
-  FJanela.DefinirLeitura(PesoParaExibicao(static_cast<double>(gramas) / 1000.0, FJanela.FFormato));
+  FJanela.DefinirLeitura(
+      PesoParaExibicao(static_cast<double>(gramas) / 1000.0, FJanela.FComportamento->Formato()));
   return Leitura();
 }
 
 std::string TServidorControle::Monitorar(const std::string& AArgumento) {
   if (AArgumento != "liga" && AArgumento != "desliga")
     Recusar("use monitorar liga ou monitorar desliga");
+  TComportamento& comportamento = *FJanela.FComportamento;
   FJanela.ckbMonitorarPorta->setChecked(AArgumento == "liga");
-  FJanela.ckbMonitorarPortaClick();
+  comportamento.ckbMonitorarPortaClick();
+  if (AArgumento == "desliga")
+    return {};
   // The port open now may be one chosen before: the selected one is the
   // one to be monitored.
-  const bool abertaAEscolhida =
-      FJanela.FDevice->InstanceActive() &&
-      FJanela.FDevice->Device() == CaminhoDaPorta(FJanela.FArquivoIni, FJanela.PortaSelecionada());
-  if (AArgumento == "desliga" || abertaAEscolhida)
+  const TBlockSerial* porta = comportamento.Device();
+  if (!porta)
+    Recusar("A porta de comunicação já foi liberada: a balança está encerrando");
+  if (porta->InstanceActive() && porta->Device() == comportamento.DispositivoEscolhido())
     return {};
   // A script wants to know now, not at the next tick, that the port opens.
   try {
-    FJanela.AtivarComunicacao();
+    comportamento.AtivarComunicacao();
   } catch (...) {
-    FJanela.PararMonitoracao();
+    comportamento.PararMonitoracao();
     throw;
   }
   return {};
@@ -160,18 +163,16 @@ std::string TServidorControle::Leitura() const {
 }
 
 std::string TServidorControle::Estado() const {
+  const TComportamento& comportamento = *FJanela.FComportamento;
   const std::string porta = FJanela.PortaSelecionada();
   std::string monitoracao = "desligada";
   if (FJanela.ckbMonitorarPorta->isChecked())
-    monitoracao = (FJanela.FTimer && FJanela.FTimer->isActive()) ||
-                          (FJanela.FMonitorImediato && FJanela.FMonitorImediato->Ligado())
-                      ? "ligada"
-                      : "parada por erro";
-  return Leitura() + "payload=" + CalcularStrAEnviar(FJanela.LeituraAtual(), FJanela.FFormato) +
-         "\nporta=" + porta + "\ndispositivo=" + CaminhoDaPorta(FJanela.FArquivoIni, porta) +
-         "\nconfiguracao=" + FJanela.FArquivoIni + "\nmonitoracao=" + monitoracao +
-         "\npedidos_respondidos=" + std::to_string(FJanela.FPedidosRespondidos) +
-         "\npedacos_ignorados=" + std::to_string(FJanela.FPedacosIgnorados) +
-         "\nultimo_erro=" + SemQuebras(FJanela.FUltimoErro.toStdString()) +
-         "\nultimo_erro_em=" + FJanela.FUltimoErroEm.toStdString() + "\n";
+    monitoracao = comportamento.MonitoracaoLigada() ? "ligada" : "parada por erro";
+  return Leitura() + "payload=" + comportamento.StrAEnviar() + "\nporta=" + porta +
+         "\ndispositivo=" + CaminhoDaPorta(comportamento.ArquivoIni(), porta) +
+         "\nconfiguracao=" + comportamento.ArquivoIni() + "\nmonitoracao=" + monitoracao +
+         "\npedidos_respondidos=" + std::to_string(comportamento.PedidosRespondidos()) +
+         "\npedacos_ignorados=" + std::to_string(comportamento.PedacosIgnorados()) +
+         "\nultimo_erro=" + SemQuebras(comportamento.UltimoErro()) +
+         "\nultimo_erro_em=" + comportamento.UltimoErroEm() + "\n";
 }

@@ -60,9 +60,8 @@ void TServidorControle::LerPedido(QLocalSocket* AConexao) {
   try {
     Responder(AConexao, "ok", Executar(linha));
   } catch (const std::exception& erro) {
-    const QString mensagem = QString::fromUtf8(erro.what());
-    FJanela.RegistrarErro(mensagem, false);
-    Responder(AConexao, "erro", Balanca::TextoDoErroPadrao(mensagem).toStdString() + "\n");
+    FJanela.FComportamento->RegistrarErro(erro.what(), false);
+    Responder(AConexao, "erro", Balanca::TextoDoErroPadrao(erro.what()) + "\n");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "Dialogos.h"
 
+#include "Comportamento.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
@@ -67,19 +69,15 @@ void ProtegerCaixasDeTeclasRepetidas() {
   VigiarTeclasRepetidas();
 }
 
-QString TextoDoErroPadrao(const QString& AMensagem) {
-  if (!AMensagem.isEmpty() && AMensagem.back() > QLatin1Char('.'))
-    return AMensagem + QLatin1Char('.');
-  return AMensagem;
-}
-
 void MostrarErroPadrao(QWidget* APai, const QString& AMensagem) {
-  MostrarErro(APai, QGuiApplication::applicationDisplayName(), TextoDoErroPadrao(AMensagem));
+  MostrarErro(APai, QGuiApplication::applicationDisplayName(),
+              QString::fromStdString(TextoDoErroPadrao(AMensagem.toStdString())));
 }
 
 void MostrarErroDoMonitor(QWidget* APai, const QString& AMensagem) {
-  MostrarErro(APai, QStringLiteral("Erro"),
-              QStringLiteral("Ocorreu o seguinte erro: \r\n") + AMensagem);
+  MostrarErro(APai, QString::fromUtf8(TituloDoErroDoMonitor.data(),
+                                      qsizetype(TituloDoErroDoMonitor.size())),
+              QString::fromStdString(TextoDoErroDoMonitor(AMensagem.toStdString())));
 }
 
 } // namespace Balanca

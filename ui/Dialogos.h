@@ -13,10 +13,6 @@ namespace Balanca {
 // covers the first box.
 void ProtegerCaixasDeTeclasRepetidas();
 
-// The message as the default error box shows it: a full stop appended when
-// the last character's code lies above that of the full stop.
-QString TextoDoErroPadrao(const QString& AMensagem);
-
 // Modal box with an error icon and an OK button, titled with the
 // application's title.
 void MostrarErroPadrao(QWidget* APai, const QString& AMensagem);

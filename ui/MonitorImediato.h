@@ -5,6 +5,8 @@
 // stays open between replies, so nothing that follows an ENQ is purged
 // before it is read.
 
+#include "Janela.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -34,27 +36,27 @@ struct TLigacoesDoMonitor {
   std::function<void(const std::string& APayload)> Respondido;
 };
 
-class TMonitorImediato : public QObject {
+class TMonitorImediato : public QObject, public Balanca::TRespostaImediata {
 public:
   TMonitorImediato(Balanca::TBlockSerial& ADevice, TLigacoesDoMonitor ALigacoes, QObject* AParent);
 
   // Starts listening as soon as the event loop runs again, on the selected
   // port, which it opens when it is closed or another one is open. A failure
   // there halts, as a failed tick does.
-  void Ligar();
+  void Ligar() override;
   // Stops listening. The port stays open; what the host sends meanwhile
   // waits in it and is answered once listening starts again.
-  void Desligar();
+  void Desligar() override;
   bool Escutando() const { return FNotificador != nullptr; }
   // Listening, or about to: on and not halted.
-  bool Ligado() const { return Escutando() || FPartida.isActive(); }
+  bool Ligado() const override { return Escutando() || FPartida.isActive(); }
 
   // Writes AQuadro on the port being listened to, without reopening or
   // purging it: a request that came just before must still be read. False,
   // with nothing written, when not listening or when the selected port now
   // leads elsewhere; the caller then sends as it does without this mode.
   // Raises when the write fails.
-  bool EnviarSeEscutando(const std::string& AQuadro);
+  bool EnviarSeEscutando(const std::string& AQuadro) override;
 
 private:
   void Escutar();

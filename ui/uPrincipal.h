@@ -1,9 +1,8 @@
 #pragma once
-// The tool's one window: the controls, the handlers behind them, the port
-// connection and the request monitor.
+// The tool's one window on Linux: the controls drawn with Qt, their events
+// passed to the behaviour every window of the tool shares (TComportamento).
 
-#include "BlockSerial.h"
-#include "Protocolo.h"
+#include "Comportamento.h"
 
 #include <QWidget>
 
@@ -20,7 +19,7 @@ class QPushButton;
 class QTimer;
 class TMonitorImediato;
 
-class TfrmPrincipal : public QWidget {
+class TfrmPrincipal : public QWidget, private Balanca::TJanela {
   Q_OBJECT
 
 public:
@@ -58,71 +57,33 @@ protected:
   void closeEvent(QCloseEvent* AEvento) override;
   bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
 
+  // What the behaviour asks of this window.
+  std::string PortaSelecionada() const override;
+  void SelecionarPorta(int AIndice) override;
+  bool MonitoracaoMarcada() const override;
+  void MarcarMonitoracao(bool AMarcada) override;
+  std::string LeituraAtual() const override;
+  void DefinirLeitura(std::string_view ALeitura) override;
+  void MostrarErroPadrao(const std::string& AMensagem) override;
+  void MostrarErroDoMonitor(const std::string& AMensagem) override;
+  void IniciarTimer() override;
+  void PararTimer() override;
+  bool TimerAtivo() const override;
+  void ProcessarEventos() override;
+  void Registrar(std::string_view AEvento) override;
+
 private:
   // The control channel runs the same handlers the controls do.
   friend class TServidorControle;
 
   void CriarControles();
   void LigarEventos();
-
-  void FormCreate();
-  void FormClose();
-  void btnPesoGerarClick();
-  void btnPesoEnviarClick();
-  void btnSimularSobrepesoClick();
-  void btnSimularPesoInstavelClick();
-  void btnSimularPesoNegativoClick();
-  void ckbMonitorarPortaClick();
-  void cbxPortaComunicacaoChange();
-  void LerSerial();
-
-  void AtivarComunicacao();
-  // ACausa: what made the frame go, for the traffic log.
-  void EnviarResposta(std::string_view AComando, std::string_view ACausa);
-  void Simular(std::string_view ACodigo);
-  void PrepararComunicacao();
-  void LiberarComunicacao();
-  void LigarMonitoracaoSeMarcada();
-  bool ComunicacaoLiberada() const;
-  void PararMonitoracaoComErro(const QString& AMensagem);
   void PrepararRespostaImediata();
   void LiberarRespostaImediata();
-  void PararMonitoracao();
-  void FecharPorta();
-  // Keeps the error for the state report and logs it; ANaJanela: it is also
-  // shown in a dialog.
-  void RegistrarErro(const QString& AMensagem, bool ANaJanela);
-
-  void RestaurarPorta();
-  void AvisarPortaForaDaLista(const std::string& APorta) const;
-  void SalvarPorta();
-  void SalvarPortaSemDialogo();
-  std::string LerIni(std::string_view AChave) const;
-  void GravarIni(std::string_view AChave, std::string_view AValor) const;
-  std::string PortaSelecionada() const;
   void AtualizarDicasDasPortas();
 
-  std::string LeituraAtual() const;
-  void DefinirLeitura(std::string_view ALeitura);
-
-  // Runs a handler so that no error escapes into the event loop: whatever
-  // it raises is shown in the default error box and the program goes on.
-  template <typename TAcao> void Executar(TAcao AAcao);
-
-  std::string FArquivoIni;
-  Balanca::TFormatoNumero FFormato;
-  std::unique_ptr<Balanca::TBlockSerial> FDevice;
+  std::unique_ptr<Balanca::TComportamento> FComportamento;
   QTimer* FTimer = nullptr;
   TMonitorImediato* FMonitorImediato = nullptr; // only with immediate replies
-  bool FFechado = false;
   bool FFechandoPorSinal = false;
-
-  // What the state report tells.
-  std::string FDispositivoAberto; // empty while the port is closed
-  unsigned long long FPedidosRespondidos = 0;
-  unsigned long long FPedacosIgnorados = 0;
-  QString FUltimoErro;
-  QString FUltimoErroEm;
-  // Set while a control command runs, so the log tells who sent a frame.
-  std::string FOrigem;
 };

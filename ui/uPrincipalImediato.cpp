@@ -10,7 +10,6 @@
 #include "Trafego.h"
 
 #include <QCheckBox>
-#include <QTimer>
 
 using namespace Balanca;
 
@@ -29,42 +28,40 @@ const QString DicaImediata = QStringLiteral(
 
 void TfrmPrincipal::PrepararRespostaImediata() {
   ckbMonitorarPorta->setToolTip(DicaPadrao);
-  if (LerIni(ChaveRespostaImediata) == "1")
+  if (FComportamento->LerIni(ChaveRespostaImediata) == "1")
     UsarRespostaImediata();
 }
 
 void TfrmPrincipal::UsarRespostaImediata() {
-  if (FMonitorImediato)
+  if (FMonitorImediato || FComportamento->ComunicacaoLiberada())
     return;
   ckbMonitorarPorta->setToolTip(DicaImediata);
+  TComportamento& comportamento = *FComportamento;
   TLigacoesDoMonitor ligacoes;
-  ligacoes.AtivarComunicacao = [this] { AtivarComunicacao(); };
-  ligacoes.StrAEnviar = [this] { return CalcularStrAEnviar(LeituraAtual(), FFormato); };
-  ligacoes.DispositivoEscolhido = [this] {
-    return CaminhoDaPorta(FArquivoIni, PortaSelecionada());
+  ligacoes.AtivarComunicacao = [&comportamento] { comportamento.AtivarComunicacao(); };
+  ligacoes.StrAEnviar = [&comportamento] { return comportamento.StrAEnviar(); };
+  ligacoes.DispositivoEscolhido = [&comportamento] { return comportamento.DispositivoEscolhido(); };
+  ligacoes.PararComErro = [&comportamento](const QString& AMensagem) {
+    comportamento.PararMonitoracaoComErro(AMensagem.toStdString());
   };
-  ligacoes.PararComErro = [this](const QString& AMensagem) { PararMonitoracaoComErro(AMensagem); };
-  ligacoes.Recebido = [this](const std::string& ADados) {
+  ligacoes.Recebido = [&comportamento](const std::string& ADados) {
     RegistrarNoTrafego(LinhaDeRecebidoImediato(ADados));
     if (ADados.find(ENQ) == std::string::npos)
-      ++FPedacosIgnorados;
+      comportamento.ContarPedacoIgnorado();
   };
-  ligacoes.Respondido = [this](const std::string& APayload) {
+  ligacoes.Respondido = [&comportamento](const std::string& APayload) {
     RegistrarNoTrafego(LinhaDeEnviado(APayload, "pedido de peso"));
-    ++FPedidosRespondidos;
+    comportamento.ContarPedidoRespondido();
   };
-  FMonitorImediato = new TMonitorImediato(*FDevice, std::move(ligacoes), this);
-  RegistrarNoTrafego("resposta imediata: cada ENQ é respondido assim que chega");
-  // A tick already under way gives way to the new monitor.
-  FTimer->stop();
-  LigarMonitoracaoSeMarcada();
+  FMonitorImediato = new TMonitorImediato(*comportamento.Device(), std::move(ligacoes), this);
+  comportamento.UsarRespostaImediata(*FMonitorImediato);
 }
 
 void TfrmPrincipal::LiberarRespostaImediata() {
   if (!FMonitorImediato)
     return;
-  // Off before the port closes; gone later, since closing can happen while
-  // it shows its error dialog.
+  // Off before it goes; gone later, since closing can happen while it
+  // shows its error dialog.
   FMonitorImediato->Desligar();
   FMonitorImediato->deleteLater();
   FMonitorImediato = nullptr;

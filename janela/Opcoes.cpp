@@ -74,11 +74,16 @@ std::string TextoDeAjuda() {
       "uso: balanca-virtual [OPÇÕES]\n"
       "Balança virtual numa porta serial: responde ao pedido de peso (ENQ) do host.\n";
   for (const TOpcao& opcao : Tabela) {
-    std::string linha = "  " + std::string(opcao.Nome);
-    if (!opcao.Valor.empty())
-      linha += " " + std::string(opcao.Valor);
+    std::string linha = "  ";
+    linha += opcao.Nome;
+    if (!opcao.Valor.empty()) {
+      linha += ' ';
+      linha += opcao.Valor;
+    }
     linha.resize(std::max<std::size_t>(linha.size() + 1, 22), ' ');
-    texto += linha + std::string(opcao.Descricao) + "\n";
+    texto += linha;
+    texto += opcao.Descricao;
+    texto += '\n';
   }
   texto += "O registro de tráfego vai para a saída de erro. Opção desconhecida: saída 2.\n"
            "Com a balança aberta, balanca-controle a comanda de scripts.\n";

@@ -1,0 +1,90 @@
+#pragma once
+// The tool's one window on Windows: the controls drawn with plain Win32,
+// their events passed to the behaviour every window of the tool shares
+// (TComportamento), as the Qt window does on Linux.
+
+#include "Comportamento.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+
+class TfrmPrincipal : private Balanca::TJanela {
+public:
+  // AArquivoIni: the settings file, as UTF-8 bytes; the one beside the
+  // executable when empty.
+  TfrmPrincipal(HINSTANCE AInstancia, const std::string& AArquivoIni);
+  ~TfrmPrincipal() override;
+  TfrmPrincipal(const TfrmPrincipal&) = delete;
+  TfrmPrincipal& operator=(const TfrmPrincipal&) = delete;
+
+  HWND Handle() const { return FHandle; }
+  void Mostrar(int AComo);
+  // As if the user ticked "Monitorar porta...": an error shows its dialog.
+  void MarcarMonitoracao();
+  // Appends the traffic log to AArquivo too, from now on. Throws
+  // std::runtime_error when it cannot be opened.
+  void RegistrarTambemEm(const std::string& AArquivo);
+
+  // The picture behind the controls, drawn by the window itself: the group
+  // boxes leave their insides to what lies behind them.
+  HBITMAP Image2 = nullptr;
+  HWND gbxConfigAplicativo = nullptr;
+  HWND Label1 = nullptr;
+  HWND ckbMonitorarPorta = nullptr;
+  HWND cbxPortaComunicacao = nullptr;
+  HWND gbxControlePeso = nullptr;
+  HWND Label2 = nullptr;
+  HWND btnPesoGerar = nullptr;
+  HWND btnPesoEnviar = nullptr;
+  HWND edtPesoAtual = nullptr;
+  HWND gbxSimulacoes = nullptr;
+  HWND btnSimularSobrepeso = nullptr;
+  HWND btnSimularPesoInstavel = nullptr;
+  HWND btnSimularPesoNegativo = nullptr;
+
+private:
+  static LRESULT CALLBACK ProcessarMensagem(HWND AHandle, UINT AMensagem, WPARAM AW, LPARAM AL);
+  LRESULT Tratar(UINT AMensagem, WPARAM AW, LPARAM AL);
+  void RegistrarClasse(HINSTANCE AInstancia);
+  void CriarJanela(HINSTANCE AInstancia);
+  void CriarControles(HINSTANCE AInstancia);
+  HWND CriarControle(HINSTANCE AInstancia, const wchar_t* AClasse, int AId, std::string_view ATexto,
+                     DWORD AEstilo, int ALeft, int ATop, int AWidth, int AHeight);
+  void OrdenarControles();
+  void CaberTexto(HWND AControle, int ALargura);
+  void Comando(int AId, int ANotificacao);
+  LRESULT CorDoTexto(HDC ADc, HWND AControle);
+  void DesenharFundo(HDC ADc);
+  void FormClose();
+
+  // What the behaviour asks of this window.
+  std::string PortaSelecionada() const override;
+  void SelecionarPorta(int AIndice) override;
+  bool MonitoracaoMarcada() const override;
+  void MarcarMonitoracao(bool AMarcada) override;
+  std::string LeituraAtual() const override;
+  void DefinirLeitura(std::string_view ALeitura) override;
+  void MostrarErroPadrao(const std::string& AMensagem) override;
+  void MostrarErroDoMonitor(const std::string& AMensagem) override;
+  void IniciarTimer() override;
+  void PararTimer() override;
+  bool TimerAtivo() const override;
+  void ProcessarEventos() override;
+  void Registrar(std::string_view AEvento) override;
+
+  HWND FHandle = nullptr;
+  HFONT FFonte = nullptr;
+  std::vector<HFONT> FFontesEstreitas;
+  bool FTimerAtivo = false;
+  std::FILE* FLog = nullptr;
+  std::unique_ptr<Balanca::TComportamento> FComportamento;
+};
+
+// The message loop, with the keyboard moving between the controls as in a
+// dialog; the exit code of the program.
+int ExecutarLacoDeMensagens(HWND AJanela);
