@@ -5,22 +5,11 @@
 # writes it to bench/RESULTS.md. Not a test: the numbers depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/dependencias.sh
-source scripts/par_virtual.sh
-source scripts/tela_virtual.sh
+source bench/comum.sh
 
 readonly PEDIDOS=200 SEGUNDOS_OCIOSO=10
 readonly PASTA=$PWD/build/bench
 readonly RESULTADOS=bench/RESULTS.md
-
-# The tool runs from a folder of its own, so the user's settings stay as
-# they are and COM1 surely leads to the pair.
-preparar_pasta() {
-  rm -rf "$PASTA" && mkdir -p "$PASTA"
-  cp build/balanca-virtual "$PASTA/"
-  iniciar_par_virtual "$PASTA/portas"
-  build/balanca-ini "$PASTA/balanca-virtual.INI" PORTAS COM1 "$PASTA/portas/balanca"
-}
 
 agora_ns() { date +%s%N; }
 
@@ -96,12 +85,8 @@ escrever_resultados() {
 }
 
 principal() {
-  instalar_dependencias
-  compilar build >/dev/null
-  trap 'encerrar_ferramenta; parar_par_virtual' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  preparar_pasta
+  iniciar_medicao
+  preparar_pasta_da_ferramenta "$PASTA"
   # The scale's own locale for the tool only: the figures below keep dots.
   LC_ALL=pt_BR.UTF-8 iniciar_na_tela_virtual "$PASTA/balanca-virtual" "$PASTA/.tela_virtual"
   local janela cpu latencias perdidos estatisticas memoria

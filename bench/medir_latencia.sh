@@ -12,9 +12,7 @@
 # ALEATORIOS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/dependencias.sh
-source scripts/par_virtual.sh
-source scripts/tela_virtual.sh
+source bench/comum.sh
 
 readonly SEGUIDOS=${SEGUIDOS:-10000} ALEATORIOS=${ALEATORIOS:-1000}
 readonly SEGUIDOS_PADRAO=${SEGUIDOS_PADRAO:-100} ALEATORIOS_PADRAO=${ALEATORIOS_PADRAO:-100}
@@ -28,12 +26,9 @@ readonly RESULTADOS=bench/RESULTS.md
 readonly MARCA_INICIO='<!-- latencia -->' MARCA_FIM='<!-- /latencia -->'
 
 preparar_pasta() {
-  rm -rf "$PASTA" && mkdir -p "$PASTA"
-  cp build/balanca-virtual "$PASTA/"
+  preparar_pasta_da_ferramenta "$PASTA"
   cc -O2 -Wall -Wextra -o "$PASTA/respondedor" bench/respondedor.c
   cc -O2 -Wall -Wextra -o "$PASTA/medidor" bench/medidor.c
-  iniciar_par_virtual "$PASTA/portas"
-  build/balanca-ini "$PASTA/balanca-virtual.INI" PORTAS COM1 "$PASTA/portas/balanca"
 }
 
 # Prints "count missed min median p99 max" for QUANTOS requests, each after a
@@ -122,11 +117,7 @@ escrever_resultados() {
 }
 
 principal() {
-  instalar_dependencias
-  compilar build >/dev/null
-  trap 'encerrar_ferramenta; parar_par_virtual' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  iniciar_medicao
   preparar_pasta
   local linhas=$PASTA/linhas.txt
   {

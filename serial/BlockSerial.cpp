@@ -1,6 +1,5 @@
 #include "BlockSerial.h"
 
-#include "ErroSerial.h"
 #include "Espera.h"
 #include "LinhaSerial.h"
 
@@ -85,29 +84,6 @@ int EsperarSaidaEsvaziar(int AHandle, TRelogio::time_point APrazo) {
 }
 
 } // namespace
-
-TBlockSerial::TBlockSerial() = default;
-
-TBlockSerial::~TBlockSerial() {
-  CloseSocket();
-}
-
-void TBlockSerial::LimparErro() {
-  FLastError = 0;
-  FLastErrorDesc.clear();
-}
-
-bool TBlockSerial::Falhar(int ACodigo) {
-  FLastError = ACodigo;
-  FLastErrorDesc = DescricaoDoErro(ACodigo, FDevice);
-  if (FRaiseExcept)
-    throw ESynaSerError(FLastError, FLastErrorDesc);
-  return false;
-}
-
-bool TBlockSerial::ExigirAberto() {
-  return InstanceActive() || Falhar(EBADF);
-}
 
 void TBlockSerial::Connect(const std::string& APorta) {
   CloseSocket();

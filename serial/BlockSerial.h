@@ -10,8 +10,12 @@
 #include <stdexcept>
 #include <string>
 
-#ifndef _WIN32
-struct termios; // the driver's own terms stay in the implementation
+// The driver's own terms stay in the implementation.
+#ifdef _WIN32
+struct _DCB;
+struct _COMMTIMEOUTS;
+#else
+struct termios;
 #endif
 
 namespace Balanca {
@@ -109,9 +113,14 @@ private:
   bool LerDisponivel(int AQuantos, std::string& ADados);
 
 #ifdef _WIN32
+  void GuardarLinhaOriginal();
   using THandle = void*; // the port's HANDLE
   static constexpr THandle HandleFechado = nullptr;
   THandle FPosse = nullptr; // the named object that marks the port as ours
+  // The line settings and time-outs Connect found, to be put back; empty
+  // when unknown.
+  std::unique_ptr<_DCB> FLinhaOriginal;
+  std::unique_ptr<_COMMTIMEOUTS> FLimitesOriginais;
 #else
   using THandle = int; // the port's descriptor
   static constexpr THandle HandleFechado = -1;

@@ -181,31 +181,6 @@ bool MontarDcb(DCB& ADcb, int ABaud, int ABits, char AParidade, int AStop, bool 
 
 } // namespace
 
-TBlockSerial::TBlockSerial() = default;
-
-TBlockSerial::~TBlockSerial() {
-  CloseSocket();
-}
-
-void TBlockSerial::LimparErro() {
-  FLastError = 0;
-  FLastErrorDesc.clear();
-}
-
-bool TBlockSerial::Falhar(int ACodigo) {
-  FLastError = ACodigo;
-  FLastErrorDesc = TextoDoErroDoSistema(static_cast<DWORD>(ACodigo));
-  if (!FDevice.empty())
-    FLastErrorDesc += " (" + FDevice + ")";
-  if (FRaiseExcept)
-    throw ESynaSerError(FLastError, FLastErrorDesc);
-  return false;
-}
-
-bool TBlockSerial::ExigirAberto() {
-  return InstanceActive() || Falhar(ERROR_INVALID_HANDLE);
-}
-
 void TBlockSerial::Connect(const std::string& APorta) {
   CloseSocket();
   LimparErro();
@@ -235,6 +210,20 @@ void TBlockSerial::Connect(const std::string& APorta) {
   }
   FHandle = handle;
   FPosse = posse;
+  GuardarLinhaOriginal();
+}
+
+// What the port was set to before us goes back at the close: another
+// program sharing the port later finds it as it left it.
+void TBlockSerial::GuardarLinhaOriginal() {
+  auto linha = std::make_unique<DCB>();
+  linha->DCBlength = sizeof(DCB);
+  auto limites = std::make_unique<COMMTIMEOUTS>();
+  if (GetCommState(Handle(FHandle), linha.get()) &&
+      GetCommTimeouts(Handle(FHandle), limites.get())) {
+    FLinhaOriginal = std::move(linha);
+    FLimitesOriginais = std::move(limites);
+  }
 }
 
 void TBlockSerial::Config(int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow,
@@ -265,6 +254,12 @@ void TBlockSerial::CloseSocket() {
     return;
   // Each step is best effort: the handle must be given back anyway.
   PurgarFilas(Handle(FHandle));
+  if (FLinhaOriginal) {
+    SetCommState(Handle(FHandle), FLinhaOriginal.get());
+    SetCommTimeouts(Handle(FHandle), FLimitesOriginais.get());
+  }
+  FLinhaOriginal.reset();
+  FLimitesOriginais.reset();
   MudarLinhasDeModem(Handle(FHandle), false);
   CloseHandle(Handle(FHandle));
   CloseHandle(Handle(FPosse));

@@ -69,4 +69,18 @@ bool TBalancaEmExecucao::EsperarNoRegistro(const std::string& ATrecho) const {
   return EsperarAte([&] { return Registro().find(ATrecho) != std::string::npos; }, PrazoDaPartida);
 }
 
+TBalancaNoPar::TBalancaNoPar(std::vector<std::string> AOpcoesExtras, const std::string& APasta)
+    : FPasta(APasta), FOpcoesExtras(std::move(AOpcoesExtras)) {}
+
+void TBalancaNoPar::SetUp() {
+  FIni = (FPasta.Caminho() / "balanca-virtual.INI").string();
+  GravarBytes(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
+                        "\nCOM3=" + (FPasta.Caminho() / "nada").string() + "\n");
+  std::vector<std::string> opcoes{"--ini", FIni, "--monitorar"};
+  opcoes.insert(opcoes.end(), FOpcoesExtras.begin(), FOpcoesExtras.end());
+  FBalanca = std::make_unique<TBalancaEmExecucao>(FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
+                                                  std::move(opcoes));
+  ASSERT_TRUE(FBalanca->EsperarNoRegistro("porta aberta: COM1")) << FBalanca->Registro();
+}
+
 } // namespace TestesControle

@@ -3,8 +3,11 @@
 // as a script reaches it: balanca-controle, the log file and the serial line.
 
 #include "Bytes.h"
+#include "ParVirtual.h"
 #include "PastaDeTeste.h"
 #include "Processo.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
@@ -58,6 +61,24 @@ private:
   fs::path FRegistro;
   std::size_t FInicioDoRegistro = 0;
   std::unique_ptr<Balanca::Testes::TProcesso> FProcesso;
+};
+
+// The tool started with --monitorar (and AOpcoesExtras) on a pair whose
+// host's end the test holds: COM1 leads to the pair, COM3 to nothing. Each
+// test begins with the port open.
+class TBalancaNoPar : public ::testing::Test {
+protected:
+  explicit TBalancaNoPar(std::vector<std::string> AOpcoesExtras = {},
+                         const std::string& APasta = "controle");
+  void SetUp() override;
+
+  TPastaDeTeste FPasta;
+  Balanca::Testes::TParBloqueante FHost;
+  std::string FIni;
+  std::unique_ptr<TBalancaEmExecucao> FBalanca;
+
+private:
+  std::vector<std::string> FOpcoesExtras;
 };
 
 // balanca-controle with the given arguments, as this user.

@@ -16,28 +16,13 @@ using Balanca::Testes::TParBloqueante;
 
 namespace {
 
-class ControleDaBalanca : public ::testing::Test {
+class ControleDaBalanca : public TBalancaNoPar {
 protected:
-  void SetUp() override {
-    FIni = (FPasta.Caminho() / "balanca-virtual.INI").string();
-    GravarBytes(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
-                            "\nCOM3=" + (FPasta.Caminho() / "nada").string() + "\n");
-    FBalanca = std::make_unique<TBalancaEmExecucao>(
-        FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
-        std::vector<std::string>{"--ini", FIni, "--monitorar"});
-    ASSERT_TRUE(FBalanca->EsperarNoRegistro("porta aberta: COM1")) << FBalanca->Registro();
-  }
-
   // The host's request and the whole frame it reads back.
   std::string Pedir() {
     EXPECT_TRUE(FHost.Escrever("\x05"));
     return FHost.LerAte(size_t{7});
   }
-
-  TPastaDeTeste FPasta;
-  TParBloqueante FHost;
-  std::string FIni;
-  std::unique_ptr<TBalancaEmExecucao> FBalanca;
 };
 
 TEST_F(ControleDaBalanca, PesoEscolhidoVaiNaRespostaAoPedido) {

@@ -18,17 +18,9 @@ namespace {
 const std::string QuadroInicial = "\x02"
                                   "01000\x03";
 
-class RespostaImediataControlada : public ::testing::Test {
+class RespostaImediataControlada : public TBalancaNoPar {
 protected:
-  void SetUp() override {
-    FIni = (FPasta.Caminho() / "balanca-virtual.INI").string();
-    GravarBytes(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
-                            "\nCOM3=" + (FPasta.Caminho() / "nada").string() + "\n");
-    FBalanca = std::make_unique<TBalancaEmExecucao>(
-        FPasta, BALANCA_VIRTUAL_EXECUTAVEL, FIni,
-        std::vector<std::string>{"--ini", FIni, "--monitorar", "--resposta-imediata"});
-    ASSERT_TRUE(FBalanca->EsperarNoRegistro("porta aberta: COM1")) << FBalanca->Registro();
-  }
+  RespostaImediataControlada() : TBalancaNoPar({"--resposta-imediata"}, "resposta-imediata") {}
 
   // What the host reads back for ABytes: ANumero frames, and nothing after.
   std::string Pedir(const std::string& ABytes, std::size_t AQuadros) {
@@ -37,11 +29,6 @@ protected:
     lido += FHost.LerAte(std::size_t{1}, 300ms);
     return lido;
   }
-
-  TPastaDeTeste FPasta{"resposta-imediata"};
-  TParBloqueante FHost;
-  std::string FIni;
-  std::unique_ptr<TBalancaEmExecucao> FBalanca;
 };
 
 TEST_F(RespostaImediataControlada, CadaEnqRespondidoELevadoAoRegistroEAoEstado) {

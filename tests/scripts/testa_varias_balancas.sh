@@ -45,15 +45,8 @@ encerrar() {
 }
 trap encerrar EXIT
 
-esperar_ate() {
-  local segundos=$1 i
-  shift
-  for ((i = 0; i < segundos * 10; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
+# esperar_ate, the same wait run.sh uses.
+source "$RAIZ/scripts/par_virtual.sh"
 
 ini_de() { echo "$PROGRAMAS/balancas/$1/balanca-virtual.INI"; }
 host_de() { echo "$PROGRAMAS/balancas/$1/portas/host"; }

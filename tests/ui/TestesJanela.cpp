@@ -1,4 +1,5 @@
 #include "Apoio.h"
+#include "JanelaEmTeste.h"
 
 #include "BlockSerial.h"
 #include "uPrincipal.h"
@@ -78,17 +79,10 @@ double ContrasteDoTexto(const QImage& AImagem) {
 
 } // namespace
 
-class TestesJanela : public QObject {
+class TestesJanela : public TJanelaEmTeste {
   Q_OBJECT
 
 private:
-  QTemporaryDir FPasta;
-  QString FIni;
-  std::unique_ptr<TParComEventos> FHost;
-  std::unique_ptr<TRespondedor> FRespondedor;
-  std::unique_ptr<TfrmPrincipal> FJanela;
-
-  QString Faltando() const { return FPasta.filePath(QStringLiteral("nao-existe")); }
 
   void CriarJanela(const std::string& AConfig = "") {
     GravarArquivo(FIni, AConfig + "[PORTAS]\nCOM1=" + FHost->CaminhoDoDispositivo() +
@@ -103,8 +97,6 @@ private:
     return QStringLiteral("Communication error 2: ") +
            QString::fromLocal8Bit(std::strerror(ENOENT)) + " (" + Faltando() + ")";
   }
-
-  QTimer* Timer() const { return FJanela->findChild<QTimer*>(QStringLiteral("FTimer")); }
 
   void Monitorar(int AIntervalo) {
     Timer()->setInterval(AIntervalo);
@@ -122,19 +114,8 @@ private:
   }
 
 private slots:
-  void init() {
-    QVERIFY(FPasta.isValid());
-    FIni = FPasta.filePath(QStringLiteral("balanca-virtual.INI"));
-    FHost = std::make_unique<TParComEventos>();
-    FRespondedor = std::make_unique<TRespondedor>();
-  }
-
-  void cleanup() {
-    FJanela.reset();
-    FRespondedor.reset();
-    FHost.reset();
-    QFile::remove(FIni);
-  }
+  void init() { Preparar(); }
+  void cleanup() { Encerrar(); }
 
   void janelaComoDesenhada() {
     CriarJanela();

@@ -2,6 +2,7 @@
 // answered as it comes, with no tick to wait for.
 
 #include "Apoio.h"
+#include "JanelaEmTeste.h"
 
 #include "Trafego.h"
 #include "uPrincipal.h"
@@ -38,17 +39,10 @@ std::string Repetir(const std::string& ATexto, int AVezes) {
 
 } // namespace
 
-class TestesRespostaImediata : public QObject {
+class TestesRespostaImediata : public TJanelaEmTeste {
   Q_OBJECT
 
 private:
-  QTemporaryDir FPasta;
-  QString FIni;
-  std::unique_ptr<TParComEventos> FHost;
-  std::unique_ptr<TRespondedor> FRespondedor;
-  std::unique_ptr<TfrmPrincipal> FJanela;
-
-  QString Faltando() const { return FPasta.filePath(QStringLiteral("nao-existe")); }
 
   void GravarIni(const std::string& AConfig, const std::string& ACom1) {
     GravarArquivo(FIni, "[CONFIG]\n" + AConfig + "\n[PORTAS]\nCOM1=" + ACom1 +
@@ -60,8 +54,6 @@ private:
     FJanela = std::make_unique<TfrmPrincipal>(FIni.toStdString());
     FJanela->show();
   }
-
-  QTimer* Timer() const { return FJanela->findChild<QTimer*>(QStringLiteral("FTimer")); }
 
   void ClicarMonitorar() { QTest::mouseClick(FJanela->ckbMonitorarPorta, Qt::LeftButton); }
 
@@ -82,19 +74,8 @@ private:
   }
 
 private slots:
-  void init() {
-    QVERIFY(FPasta.isValid());
-    FIni = FPasta.filePath(QStringLiteral("balanca-virtual.INI"));
-    FHost = std::make_unique<TParComEventos>();
-    FRespondedor = std::make_unique<TRespondedor>();
-  }
-
-  void cleanup() {
-    FJanela.reset();
-    FRespondedor.reset();
-    FHost.reset();
-    QFile::remove(FIni);
-  }
+  void init() { Preparar(); }
+  void cleanup() { Encerrar(); }
 
   void cadaEnqRecebeUmQuadro_data() {
     QTest::addColumn<QByteArray>("pedido");

@@ -260,6 +260,47 @@ TEST(SerialWin, PortaFechadaRecusaCadaOperacao) {
   EXPECT_NO_THROW(dispositivo.CloseSocket());
 }
 
+// Another program finds the port as it was before the scale used it: the
+// line settings and time-outs go back at the close. Between two handles on a
+// pseudo-terminal Wine keeps the speed and the stop bits (not the character
+// size, the parity or the time-outs), so those two tell.
+TEST(SerialWin, PortaDevolvidaComoFoiEncontrada) {
+  const auto abrir = [] {
+    return CreateFileW(L"\\\\.\\COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE outro = abrir();
+  ASSERT_NE(outro, INVALID_HANDLE_VALUE) << TextoDoErroDoSistema(GetLastError());
+  DCB antes{};
+  antes.DCBlength = sizeof antes;
+  ASSERT_TRUE(GetCommState(outro, &antes));
+  antes.BaudRate = 1200;
+  antes.ByteSize = 7;
+  antes.Parity = EVENPARITY;
+  antes.StopBits = TWOSTOPBITS;
+  ASSERT_TRUE(SetCommState(outro, &antes));
+  COMMTIMEOUTS limitesAntes{MAXDWORD, 0, 0, 0, 250};
+  ASSERT_TRUE(SetCommTimeouts(outro, &limitesAntes));
+  CloseHandle(outro);
+
+  {
+    TBlockSerial porta;
+    porta.SetRaiseExcept(true);
+    porta.Connect(PortaDaBalanca);
+    porta.Config(9600, 8, 'N', 0, false, false);
+    porta.SendString(MontarQuadro("01000"));
+  }
+
+  outro = abrir();
+  ASSERT_NE(outro, INVALID_HANDLE_VALUE) << TextoDoErroDoSistema(GetLastError());
+  DCB depois{};
+  depois.DCBlength = sizeof depois;
+  ASSERT_TRUE(GetCommState(outro, &depois));
+  EXPECT_EQ(depois.BaudRate, 1200u);
+  EXPECT_EQ(depois.StopBits, TWOSTOPBITS);
+  CloseHandle(outro);
+}
+
 TEST_F(SerialWinTeste, ConfiguracaoQueAPortaNaoAceita) {
   const struct {
     int baud, bits;
