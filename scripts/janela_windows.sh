@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# The Windows window as a user meets it, under Wine on a virtual display of
+# its own: the .exe copied into a folder with a settings file of the test's
+# own, clicks at the controls' places (xdotool), the bytes a host reads at
+# the Linux end of the socat pair, and the settings file after the close.
+# Sourced after windows.sh; CTest runs testar_janela_windows. When
+# BALANCA_PASTA_FOTO names a folder, the window's picture is left there as
+# janela-windows.png.
+
+readonly LEGENDA_JANELA_WIN='^Tarvessa \(Filizola / Toledo\)$'
+
+# Centres of the controls in client coordinates, which are the X window's
+# own: without a window manager Wine maps a top-level window as an X window
+# that covers only its client area (measured with Wine 8.0: position 3,22 and
+# geometry 801x477, the frame and caption left to a manager that is absent).
+readonly CENTRO_ENVIAR_PESO=(380 350) CENTRO_SOBREPESO=(90 424) CAIXA_MONITORAR=(169 268)
+
+readonly QUADRO_1000=' 02 30 31 30 30 30 03 ' QUADRO_SOBREPESO=' 02 53 53 53 53 53 03 '
+
+# The settings file's bytes around the line the close must add, which goes
+# right after the section's last key; CRLF as Windows editors write it.
+readonly INI_ANTES=$'; Balança do caixa 3, não apagar\r\n[CONFIG]\r\nTema=claro\r\n'
+readonly INI_DEPOIS=$'\r\n[CAIXA]\r\nModelo = Prix 3 ; sem porta\r\n'
+
+PASTA_JANELA="" PID_XVFB_WIN="" PID_JANELA="" JANELA_WIN=""
+
+# Starts Xvfb on the first free display and returns once it takes clients:
+# it writes the display's number then. Sets PID_XVFB_WIN and DISPLAY.
+iniciar_tela_win() {
+  local numero=$PASTA_JANELA/tela
+  Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$numero" >"$PASTA_JANELA/xvfb.log" 2>&1 &
+  PID_XVFB_WIN=$!
+  if ! esperar_ate 60 grep -q '^[0-9][0-9]*$' "$numero"; then
+    echo "Xvfb did not start:" >&2
+    cat "$PASTA_JANELA/xvfb.log" >&2
+    return 1
+  fi
+  DISPLAY=:$(cat "$numero")
+  export DISPLAY
+}
+
+# Runs EXE under Wine and under the launcher HOST, which lets Wine set and
+# read the modem lines of a pseudo-terminal. Its own session, so that the
+# clean-up can end the whole tree. Sets PID_JANELA.
+iniciar_janela_win() {
+  local host=$1 exe=$2
+  # The first program of a Wine session starts the service processes as its
+  # own; under the launcher they would keep it running until the server
+  # stops. A program that ends at once starts them first.
+  wine cmd /c exit </dev/null >"$PASTA_JANELA/servicos.log" 2>&1
+  # Windows open on the desktop of the prefix, whose driver its first
+  # program chose: one started without a display (any console test) leaves
+  # it without one, and the window could not be created. Such a desktop
+  # closes shortly after its last program; none other runs beside this test.
+  if ! esperar_ate 60 sem_area_de_trabalho; then
+    echo "A Wine desktop of $WINEPREFIX is still open after 60 s; the window would not get this display." >&2
+    return 1
+  fi
+  # The user's number format comes from the locale: the scale's market reads
+  # the first reading, "1,000", as one kilogram; elsewhere it is no number.
+  LC_ALL=pt_BR.UTF-8 setsid "$host" -- wine "$exe" </dev/null >"$PASTA_JANELA/wine.log" 2>&1 &
+  PID_JANELA=$!
+}
+
+# True when no desktop process of this prefix is running.
+sem_area_de_trabalho() {
+  local pid
+  for pid in $(pgrep -f 'explorer\.exe /desktop'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 1
+  done
+  return 0
+}
+
+# Gone, or a zombie waiting to be reaped.
+processo_terminou() {
+  local estado
+  estado=$(ps -o stat= -p "$1" 2>/dev/null) || true
+  [ -z "$estado" ] || [[ $estado == Z* ]]
+}
+
+# True once the window is mapped (its id in JANELA_WIN) or the program ended.
+janela_ou_fim() {
+  JANELA_WIN=$(timeout 10 xdotool search --onlyvisible --name "$LEGENDA_JANELA_WIN" | head -n 1)
+  [ -n "$JANELA_WIN" ] || processo_terminou "$PID_JANELA"
+}
+
+clicar_win() {
+  timeout 30 xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# The next 7 bytes at the host's end (descriptor 3) in hex, " 02 ... 03 ".
+ler_quadro_win() {
+  timeout 30 head -c 7 <&3 | od -An -tx1 | tr -s ' \n' ' '
+}
+
+# ENQ once a second until the answer's first byte is there: the monitor's
+# first tick may come after the first request. Then the rest of the answer.
+# Not bash's read: on a terminal it changes the line's settings.
+pedir_quadro_win() {
+  local i primeiro
+  for ((i = 0; i < 60; i++)); do
+    printf '\005' >&3
+    primeiro=$(timeout 1 head -c 1 <&3 | od -An -tx1)
+    if [ -n "$primeiro" ]; then
+      { echo "$primeiro"; timeout 30 head -c 6 <&3 | od -An -tx1; } | tr -s ' \n' ' '
+      return 0
+    fi
+  done
+}
+
+# Says what differs, and fails, when LIDO is not ESPERADO.
+conferir_win() {
+  local o_que=$1 esperado=$2 lido=$3
+  [ "$lido" = "$esperado" ] && return 0
+  echo "FALHA: $o_que: [$lido], not [$esperado]" >&2
+  return 1
+}
+
+mostrar_janelas_win() {
+  echo "Windows on the display:" >&2
+  timeout 10 xdotool search --name . 2>/dev/null | while read -r id; do
+    echo "  $id $(timeout 10 xdotool getwindowname "$id" 2>/dev/null)" >&2
+  done
+}
+
+fotografar_janela_win() {
+  local janela=$1 foto=$PASTA_JANELA/janela-windows.png
+  import -window "$janela" "$foto" || return 1
+  conferir_win "picture size" 801x477 "$(identify -format %wx%h "$foto")" || return 1
+  [ -z "${BALANCA_PASTA_FOTO:-}" ] || cp "$foto" "$BALANCA_PASTA_FOTO/janela-windows.png"
+}
+
+# WM_CLOSE (taskkill without /f), then the end of the program within a
+# generous limit; returns its exit status.
+fechar_janela_win() {
+  local estado=0
+  wine taskkill /im balanca-virtual.exe </dev/null >"$PASTA_JANELA/taskkill.log" 2>&1 ||
+    { cat "$PASTA_JANELA/taskkill.log" >&2; return 1; }
+  if ! esperar_ate 60 processo_terminou "$PID_JANELA"; then
+    echo "FALHA: the program did not end within 60 s of WM_CLOSE" >&2
+    return 1
+  fi
+  wait "$PID_JANELA" || estado=$?
+  PID_JANELA=""
+  return "$estado"
+}
+
+# Ends whatever is still running, on every way out: the program's whole tree,
+# the pair, the display. The Wine server is the fixture's, and stays.
+limpar_janela_win() {
+  if [ -n "$PID_JANELA" ]; then
+    kill -TERM -- "-$PID_JANELA" 2>/dev/null || true
+    esperar_ate 10 processo_terminou "$PID_JANELA" || kill -KILL -- "-$PID_JANELA" 2>/dev/null || true
+    wait "$PID_JANELA" 2>/dev/null || true
+  fi
+  exec 3>&-
+  parar_par_virtual
+  if [ -n "$PID_XVFB_WIN" ]; then
+    kill -TERM "$PID_XVFB_WIN" 2>/dev/null || true
+    wait "$PID_XVFB_WIN" 2>/dev/null || true
+  fi
+  rm -rf "$PASTA_JANELA"
+}
+
+# PORTAS: where COM1 and COM2 lead; EXE: balanca-virtual.exe; HOST: the
+# launcher balanca-host. A subshell, so that its trap is its own.
+testar_janela_windows() (
+  local portas=$1 exe=$2 host=$3 janela copia falhas=0
+  export WINEDEBUG=-all
+  if [ ! -x "$host" ]; then
+    echo "balanca-host is missing at $host: build the Linux tree first (cmake --build build --target balanca-host)." >&2
+    return 1
+  fi
+  PASTA_JANELA=$(mktemp -d "${TMPDIR:-/tmp}/janela windows ç.XXXXXX")
+  trap limpar_janela_win EXIT
+  trap 'exit 1' INT TERM HUP PIPE
+  copia=$PASTA_JANELA/balanca-virtual.exe
+  cp "$exe" "$copia"
+  printf '%s%s' "$INI_ANTES" "$INI_DEPOIS" >"$PASTA_JANELA/balanca-virtual.INI"
+
+  iniciar_tela_win || return 1
+  iniciar_par_das_portas "$portas" || return 1
+  exec 3<>"$portas/host"
+  iniciar_janela_win "$host" "$copia" || return 1
+  esperar_ate 120 janela_ou_fim
+  janela=$JANELA_WIN
+  if [ -z "$janela" ]; then
+    if processo_terminou "$PID_JANELA"; then
+      wait "$PID_JANELA"
+      echo "FALHA: the program ended with status $? before its window showed" >&2
+      PID_JANELA=""
+    else
+      echo "FALHA: no window captioned Tarvessa (Filizola / Toledo) within 120 s" >&2
+      mostrar_janelas_win
+    fi
+    cat "$PASTA_JANELA/wine.log" >&2
+    return 1
+  fi
+  conferir_win "client size" 801x477 \
+    "$(timeout 30 xdotool getwindowgeometry "$janela" | sed -n 's/^ *Geometry: //p')" ||
+    falhas=$((falhas + 1))
+
+  clicar_win "$janela" "${CENTRO_ENVIAR_PESO[@]}"
+  conferir_win "Enviar peso" "$QUADRO_1000" "$(ler_quadro_win)" || falhas=$((falhas + 1))
+  # A window that has answered a click has been painted: the picture now.
+  fotografar_janela_win "$janela" || falhas=$((falhas + 1))
+  clicar_win "$janela" "${CENTRO_SOBREPESO[@]}"
+  conferir_win "Sobrepeso" "$QUADRO_SOBREPESO" "$(ler_quadro_win)" || falhas=$((falhas + 1))
+  clicar_win "$janela" "${CAIXA_MONITORAR[@]}"
+  conferir_win "the monitor's answer to ENQ" "$QUADRO_SOBREPESO" "$(pedir_quadro_win)" ||
+    falhas=$((falhas + 1))
+  [ "$falhas" -eq 0 ] || mostrar_janelas_win
+
+  fechar_janela_win || { echo "FALHA: the close ended with status $?" >&2; falhas=$((falhas + 1)); }
+  conferir_win "settings file after the close" \
+    "$(printf '%s' "$INI_ANTES" 'PortaComunicacao=COM1' $'\r\n' "$INI_DEPOIS" | od -An -c)" \
+    "$(od -An -c "$PASTA_JANELA/balanca-virtual.INI")" || falhas=$((falhas + 1))
+  [ "$falhas" -eq 0 ]
+)
