@@ -71,6 +71,8 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
       frmPrincipal.MarcarMonitoracao();
     return ExecutarLacoDeMensagens(frmPrincipal.Handle());
   } catch (const std::exception& erro) {
+    // Standard error too: without a display (Wine with none) no box shows.
+    Escrever(stderr, std::string("balanca-virtual: ") + erro.what() + "\n");
     MessageBoxW(nullptr, ParaLargo(erro.what()).c_str(), L"Balança virtual", MB_OK | MB_ICONERROR);
     return 1;
   }
