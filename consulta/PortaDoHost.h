@@ -1,11 +1,12 @@
 #pragma once
 // The serial device as the host sees it: opened raw at 9600 8N1, written and
-// read with deadlines. The only file of the probe that speaks termios; its
-// waiting is the scale's own (Espera.h), so a deadline and a vanished peer
-// mean the same on both sides of the wire. Its line settings are its own on
-// purpose: the probe stands for an independent host, and one set-up shared
-// with the scale would hide a wrong setting on the scale's side, both ends
-// then agreeing on it.
+// read with deadlines. One implementation per system, chosen by the build:
+// termios (PortaDoHost.cpp), whose waiting is the scale's own (Espera.h), so
+// that a deadline and a vanished peer mean the same on both sides of the
+// wire; and Win32 (PortaDoHostWin.cpp), on the port's own time-outs. The line
+// settings are the probe's own on purpose: the probe stands for an
+// independent host, and one set-up shared with the scale would hide a wrong
+// setting on the scale's side, both ends then agreeing on it.
 
 #include "Espera.h"
 
@@ -26,7 +27,8 @@ class TPortaDoHost {
 public:
   // Opens ACaminho and sets the line to raw 9600 baud, 8 data bits, no
   // parity, 1 stop bit, no flow control. Modem lines stay as they are:
-  // pseudo-terminals have none, and a scale does not need them.
+  // pseudo-terminals have none, and a scale does not need them. On Windows
+  // "COM2" means the port COM2 (\\.\COM2); any other name is opened as given.
   explicit TPortaDoHost(const std::string& ACaminho);
   ~TPortaDoHost();
   TPortaDoHost(const TPortaDoHost&) = delete;
@@ -46,14 +48,25 @@ public:
 private:
   // Throws "não foi possível <AAcao>: <the system's reason for AErro>".
   [[noreturn]] void LancarNaoFoiPossivel(const std::string& AAcao, int AErro) const;
-  // Throws "a outra ponta de <device> fechou": the peer has gone.
+
+  std::string FCaminho;
+#ifdef _WIN32
+  // Reads what the driver holds, up to AMaximo bytes, without waiting.
+  std::string LerOQueHa(unsigned long AMaximo);
+  // Sets the time-outs of the next ReadFile and WriteFile.
+  void DefinirLimites(unsigned long ALeitura, unsigned long AEscrita, const std::string& AAcao);
+
+  void* FHandle = nullptr; // the port's HANDLE
+#else
+  // Throws "a outra ponta de <device> fechou": the peer has gone. A port on
+  // Windows has no such news: its wait ends at the deadline.
   [[noreturn]] void LancarOutraPontaFechou() const;
   // Waits for AEventos on the device until APrazo; false when time ran out.
   // Throws when the other end has gone or the wait itself failed.
   bool Aguardar(short AEventos, TRelogio::time_point APrazo);
 
-  std::string FCaminho;
   int FDescritor = -1;
+#endif
 };
 
 } // namespace Balanca::Consulta

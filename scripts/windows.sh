@@ -74,9 +74,13 @@ preparar_wine() {
     return 1
   fi
   # The server that made the links is not persistent: a persistent one
-  # takes its place.
+  # takes its place. Wine's service processes start with a session's first
+  # program, as its children, and last as long as the server: started here,
+  # they stay out of the launcher of the serial tests, which would wait for
+  # them to end.
   wineserver -k >>"$registro" 2>&1 || true
   wineserver -p </dev/null >>"$registro" 2>&1
+  wine cmd /c exit </dev/null >>"$registro" 2>&1
 }
 
 parar_wine() {
@@ -94,12 +98,23 @@ iniciar_par_das_portas() {
   iniciar_par_virtual "$portas"
 }
 
-# Runs the serial tests' EXE with the pair up for the length of the run. The
-# variable tells EXE that the ports were checked.
+# Runs the serial tests' EXE with the pair up for the length of the run,
+# under LANCADOR (balanca-host), so that Wine's modem-line calls succeed on
+# the pair's pseudo-terminals. Wine makes those calls (TIOCMGET, TIOCMSET) in
+# the program's own process, not in the server: strace shows them there, and
+# none in the persistent server, which therefore stays outside the launcher.
+# The variables tell EXE that the ports were checked and that the launcher
+# is in use.
 testar_serial_windows() {
-  local portas=$1 exe=$2 estado=0
+  local portas=$1 exe=$2 lancador=$3 estado=0
+  if [ ! -x "$lancador" ]; then
+    echo "The launcher $lancador is missing: the serial tests run under it." >&2
+    echo "Build it first: cmake --build build --target balanca-host" >&2
+    return 1
+  fi
   iniciar_par_das_portas "$portas" || return 1
-  BALANCA_PORTAS_VERIFICADAS=1 "$(dirname "${BASH_SOURCE[0]}")/wine_teste.sh" "$exe" || estado=$?
+  BALANCA_PORTAS_VERIFICADAS=1 BALANCA_SOB_O_LANCADOR=1 \
+    "$lancador" "$(dirname "${BASH_SOURCE[0]}")/wine_teste.sh" "$exe" || estado=$?
   parar_par_virtual
   return "$estado"
 }

@@ -5,6 +5,7 @@
 #include "PastaDeTeste.h"
 #include "Processo.h"
 #include "Protocolo.h"
+#include "TempoDaResposta.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 
 using namespace std::chrono_literals;
 using namespace Balanca::Testes;
@@ -49,22 +49,6 @@ protected:
 
 TResultado Fim(TProcesso& AConsulta) {
   return AConsulta.Aguardar(30s);
-}
-
-// The time varies from run to run; everything else on a line is fixed, so
-// "| 12 ms" at a line's end becomes "| T ms".
-std::string TrocarTempo(const std::string& ASaida) {
-  std::string resultado;
-  std::istringstream linhas(ASaida);
-  for (std::string linha; std::getline(linhas, linha);) {
-    const auto barra = linha.rfind("| ");
-    const std::string_view tempo = std::string_view(linha).substr(barra + 2);
-    const bool ehTempo =
-        barra != std::string::npos && tempo.ends_with(" ms") && tempo.size() > 3 &&
-        std::all_of(tempo.begin(), tempo.end() - 3, [](char c) { return c >= '0' && c <= '9'; });
-    resultado += (ehTempo ? linha.substr(0, barra) + "| T ms" : linha) + "\n";
-  }
-  return resultado;
 }
 
 } // namespace
@@ -163,8 +147,8 @@ TEST_F(ConsultaNoTerminal, EsperaFalhaQuandoAlgumaCargaDifere) {
        "2: diferente do esperado: veio \"01000\", esperado \"SSSSS\"\n"},
   };
   for (const auto& caso : casos) {
-    const auto consulta = Consultar({"--count", std::to_string(caso.respostas.size()),
-                                         "--interval", "0", "--espera", caso.esperado});
+    const auto consulta = Consultar({"--count", std::to_string(caso.respostas.size()), "--interval",
+                                     "0", "--espera", caso.esperado});
     for (const std::string& resposta : caso.respostas) {
       AguardarPedido();
       FBalanca.Escrever(Stx + resposta + Etx);
