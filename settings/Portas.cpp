@@ -11,14 +11,21 @@ namespace Balanca {
 namespace {
 
 // A relative entry reads from the settings file's folder, as the file itself
-// never depends on the working directory. Bytes are joined as they are.
-std::string NoLugarDoIni(const std::string& AArquivoIni, const std::string& ACaminho) {
+// never depends on the working directory. Bytes are joined as they are. On
+// Windows an entry names a device ("COM7", "\\.\CNCA0"), never a file beside
+// the settings, and stays as written.
+std::string NoLugarDoIni([[maybe_unused]] const std::string& AArquivoIni,
+                         const std::string& ACaminho) {
+#ifdef _WIN32
+  return ACaminho;
+#else
   if (ACaminho.front() == '/')
     return ACaminho;
   const std::size_t barra = AArquivoIni.rfind('/');
   if (barra == std::string::npos)
     return ACaminho; // a settings file named without a folder: the working one
   return AArquivoIni.substr(0, barra + 1) + ACaminho;
+#endif
 }
 
 } // namespace

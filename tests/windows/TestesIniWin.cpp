@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 using namespace Balanca;
@@ -253,8 +255,14 @@ TEST_F(CaminhoDaPortaWinTeste, COMnLevaAoDispositivoDoSistemaSalvoOutroNoArquivo
   for (const auto& caso : casos)
     EXPECT_EQ(CaminhoDaPorta(arquivo, caso.nome), caso.semArquivo) << caso.nome;
   EscreverBytes(arquivo, "[PORTAS]\r\nCOM1=\\\\.\\CNCA0\r\nCom3 = COM7\r\n");
-  for (const auto& caso : casos)
+  // The same file named with forward slashes, as --ini may name it: an entry
+  // is a device's name and is never joined to the file's folder.
+  std::string comBarras = arquivo;
+  std::replace(comBarras.begin(), comBarras.end(), '\\', '/');
+  for (const auto& caso : casos) {
     EXPECT_EQ(CaminhoDaPorta(arquivo, caso.nome), caso.comPortas) << caso.nome;
+    EXPECT_EQ(CaminhoDaPorta(comBarras, caso.nome), caso.comPortas) << caso.nome;
+  }
 }
 
 TEST(TextoDoErroDoSistema, PalavrasDoSistemaSemFimDeLinha) {
