@@ -8,8 +8,14 @@
 
 #include "Ini.h"
 
+#ifdef _WIN32
+#include "TextoWin.h"
+#endif
+
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,11 +30,11 @@ void EscreverUso(std::ostream& ASaida) {
             "  --remover apaga a linha da chave e nada mais (falta não é erro).\n";
 }
 
-int Gravar(const std::string& AArquivo, const char* ASecao, const char* AChave,
-           const char* AValor) {
+int Gravar(const std::string& AArquivo, const std::string& ASecao, const std::string& AChave,
+           const std::string* AValor) {
   try {
     if (AValor)
-      Balanca::GravarIni(AArquivo, ASecao, AChave, AValor);
+      Balanca::GravarIni(AArquivo, ASecao, AChave, *AValor);
     else
       Balanca::RemoverIni(AArquivo, ASecao, AChave);
   } catch (const Balanca::EGravacaoIni& erro) {
@@ -38,26 +44,36 @@ int Gravar(const std::string& AArquivo, const char* ASecao, const char* AChave,
   return 0;
 }
 
+std::vector<std::string> ArgumentosDoPrograma([[maybe_unused]] int argc,
+                                              [[maybe_unused]] char* argv[]) {
+#ifdef _WIN32
+  return Balanca::ArgumentosDaLinhaDeComando();
+#else
+  return {argv + 1, argv + argc};
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-  const std::string_view primeiro = argc > 1 ? argv[1] : "";
-  if (argc == 2 && (primeiro == "--help" || primeiro == "-h")) {
+  const std::vector<std::string> argumentos = ArgumentosDoPrograma(argc, argv);
+  const std::string_view primeiro = argumentos.empty() ? "" : argumentos[0];
+  if (argumentos.size() == 1 && (primeiro == "--help" || primeiro == "-h")) {
     EscreverUso(std::cout);
     return 0;
   }
-  if (primeiro == "--remover" && argc == 5)
-    return Gravar(argv[2], argv[3], argv[4], nullptr);
+  if (primeiro == "--remover" && argumentos.size() == 4)
+    return Gravar(argumentos[1], argumentos[2], argumentos[3], nullptr);
   if (primeiro.starts_with("-")) { // an option misspelt or misused, never a file
     EscreverUso(std::cerr);
     return SaidaUso;
   }
-  if (argc == 4) {
-    std::cout << Balanca::LerIni(argv[1], argv[2], argv[3]) << "\n";
+  if (argumentos.size() == 3) {
+    std::cout << Balanca::LerIni(argumentos[0], argumentos[1], argumentos[2]) << "\n";
     return 0;
   }
-  if (argc == 5)
-    return Gravar(argv[1], argv[2], argv[3], argv[4]);
+  if (argumentos.size() == 4)
+    return Gravar(argumentos[0], argumentos[1], argumentos[2], &argumentos[3]);
   EscreverUso(std::cerr);
   return SaidaUso;
 }

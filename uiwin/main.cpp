@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <shellapi.h>
 #include <windows.h>
 
 using namespace Balanca;
@@ -18,16 +17,6 @@ namespace {
 
 constexpr int SaidaNormal = 0;
 constexpr int SaidaUso = 2;
-
-std::vector<std::string> ArgumentosDoPrograma() {
-  int quantos = 0;
-  LPWSTR* argumentos = CommandLineToArgvW(GetCommandLineW(), &quantos);
-  std::vector<std::string> lidos;
-  for (int i = 1; argumentos && i < quantos; ++i)
-    lidos.push_back(ParaUtf8(argumentos[i]));
-  LocalFree(argumentos);
-  return lidos;
-}
 
 // Immediate replies and the control channel are the Linux program's alone.
 void RecusarOQueNaoHaAqui(const TOpcoes& AOpcoes) {
@@ -45,7 +34,7 @@ void Escrever(std::FILE* ASaida, const std::string& ATexto) {
 int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
   TOpcoes opcoes;
   try {
-    opcoes = LerOpcoes(ArgumentosDoPrograma());
+    opcoes = LerOpcoes(ArgumentosDaLinhaDeComando());
     RecusarOQueNaoHaAqui(opcoes);
   } catch (const EOpcaoInvalida& erro) {
     Escrever(stderr, std::string("balanca-virtual: ") + erro.what() + "\n" + TextoDeAjuda());

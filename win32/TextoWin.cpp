@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 namespace Balanca {
 
 std::wstring ParaLargo(std::string_view ATexto) {
@@ -42,6 +44,16 @@ std::string TextoDoErroDoSistema(unsigned long ACodigo) {
   if (resultado.empty())
     resultado = "Error " + std::to_string(ACodigo);
   return resultado;
+}
+
+std::vector<std::string> ArgumentosDaLinhaDeComando() {
+  int quantos = 0;
+  LPWSTR* argumentos = CommandLineToArgvW(GetCommandLineW(), &quantos);
+  std::vector<std::string> lidos;
+  for (int i = 1; argumentos && i < quantos; ++i)
+    lidos.push_back(ParaUtf8(argumentos[i]));
+  LocalFree(argumentos);
+  return lidos;
 }
 
 } // namespace Balanca

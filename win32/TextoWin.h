@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Balanca {
 
@@ -17,5 +18,10 @@ std::string ParaUtf8(std::wstring_view ATexto);
 // user's language, without the line end Windows puts after them;
 // "Error <n>" when the system has none.
 std::string TextoDoErroDoSistema(unsigned long ACodigo);
+
+// The program's arguments after its name, in UTF-8, read from the wide
+// command line: the narrow argv of main holds only what the ANSI code page
+// can write, and a folder named "Balança" there may lose its letters.
+std::vector<std::string> ArgumentosDaLinhaDeComando();
 
 } // namespace Balanca
