@@ -57,7 +57,8 @@ std::vector<std::string> ArgumentosDoPrograma([[maybe_unused]] int argc,
 
 int main(int argc, char* argv[]) {
   const std::vector<std::string> argumentos = ArgumentosDoPrograma(argc, argv);
-  const std::string_view primeiro = argumentos.empty() ? "" : argumentos[0];
+  const std::string_view primeiro =
+      argumentos.empty() ? std::string_view() : std::string_view(argumentos[0]);
   if (argumentos.size() == 1 && (primeiro == "--help" || primeiro == "-h")) {
     EscreverUso(std::cout);
     return 0;
