@@ -70,7 +70,6 @@ public:
   // From now on ARespostaImediata (kept by the window, which keeps it alive
   // until FormClose) answers requests instead of the tick.
   void UsarRespostaImediata(TRespostaImediata& ARespostaImediata);
-  bool RespostaImediata() const { return FRespostaImediata != nullptr; }
   // Monitoring is ticked and running: not stopped by an error.
   bool MonitoracaoLigada() const;
 

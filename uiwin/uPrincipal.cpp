@@ -31,14 +31,14 @@ TFormatoNumero FormatoDoUsuario() {
   return {ler(LOCALE_SDECIMAL, ","), ler(LOCALE_STHOUSAND, ".")};
 }
 
-std::string TextoDe(HWND AControle) {
+} // namespace
+
+std::wstring TextoLargoDe(HWND AControle) {
   const int tamanho = GetWindowTextLengthW(AControle);
   std::wstring texto(static_cast<std::size_t>(tamanho) + 1, L'\0');
   texto.resize(static_cast<std::size_t>(GetWindowTextW(AControle, texto.data(), tamanho + 1)));
-  return ParaUtf8(texto);
+  return texto;
 }
-
-} // namespace
 
 TfrmPrincipal::TfrmPrincipal(HINSTANCE AInstancia, const std::string& AArquivoIni)
     : FComportamento(std::make_unique<TComportamento>(
@@ -220,7 +220,7 @@ void TfrmPrincipal::MarcarMonitoracao(bool AMarcada) {
 }
 
 std::string TfrmPrincipal::LeituraAtual() const {
-  return TextoDe(edtPesoAtual);
+  return ParaUtf8(TextoLargoDe(edtPesoAtual));
 }
 
 void TfrmPrincipal::DefinirLeitura(std::string_view ALeitura) {

@@ -85,6 +85,9 @@ private:
   std::unique_ptr<Balanca::TComportamento> FComportamento;
 };
 
+// A control's text as the system holds it.
+std::wstring TextoLargoDe(HWND AControle);
+
 // The message loop, with the keyboard moving between the controls as in a
 // dialog; the exit code of the program.
 int ExecutarLacoDeMensagens(HWND AJanela);

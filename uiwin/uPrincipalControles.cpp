@@ -105,9 +105,7 @@ void TfrmPrincipal::CriarControles(HINSTANCE AInstancia) {
 // rendering of Tahoma (Wine's is wider) would cut their last letters. Such a
 // caption gets the same font a little narrower, just enough to fit.
 void TfrmPrincipal::CaberTexto(HWND AControle, int ALargura) {
-  std::wstring texto(static_cast<std::size_t>(GetWindowTextLengthW(AControle)) + 1, L'\0');
-  texto.resize(static_cast<std::size_t>(
-      GetWindowTextW(AControle, texto.data(), static_cast<int>(texto.size()))));
+  const std::wstring texto = TextoLargoDe(AControle);
   HDC dc = GetDC(AControle);
   const auto largura = [&](HFONT AFonte, TEXTMETRICW* AMetricas) {
     HGDIOBJ antes = SelectObject(dc, AFonte);
