@@ -15,7 +15,7 @@ PASTA_WINDOWS=${PASTA_WINDOWS:-build/windows}
 source "$(dirname "${BASH_SOURCE[0]}")/par_virtual.sh"
 
 compilar_windows() {
-  cmake -S windows -B "$PASTA_WINDOWS" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  cmake -S cmake/windows -B "$PASTA_WINDOWS" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$PASTA_WINDOWS" -j "$(nproc)"
 }
