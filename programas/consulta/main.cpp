@@ -45,6 +45,10 @@ int main(int argc, char* argv[]) {
     std::cout << TextoDeUso();
     return SaidaTodosRespondidos;
   }
+  if (argumentos.Versao) {
+    std::cout << "balanca-consulta " BALANCA_VERSAO "\n";
+    return SaidaTodosRespondidos;
+  }
   std::optional<TPortaDoHost> porta;
   try {
     porta.emplace(argumentos.Dispositivo);
