@@ -15,6 +15,7 @@ trap 'rm -f "$ERROS"' EXIT
 PROGRAMAS=(
   "balanca-ini      0 1 2"
   "balanca-consulta 0 1 2"
+  "balanca-controle 0 1 2 3"
 )
 
 for linha in "${PROGRAMAS[@]}"; do
