@@ -1,8 +1,10 @@
 #pragma once
-// A whole small text file on POSIX: read with a size cap, and changed so that
-// neither a crash nor another program's edit made meanwhile is lost. Failures
-// are std::system_error carrying the system's error number; the callers turn
-// them into their own errors.
+// A whole small text file: read with a size cap, and changed so that neither
+// a crash nor another program's edit made meanwhile is lost. One
+// implementation per system behind this one header: ArquivoTexto.cpp on
+// POSIX, ArquivoTextoWin.cpp on Windows (where the save goes through
+// ReplaceFileW). Failures are std::system_error carrying the system's error
+// number; the callers turn them into their own errors.
 
 #include <cstddef>
 #include <functional>
