@@ -42,7 +42,7 @@ int EsperarPor(int ADescritor, short AEventos, TRelogio::time_point APrazo) {
   }
 }
 
-int EscreverTudo(int ADescritor, std::string_view ADados, TRelogio::time_point APrazo) {
+int EscreverTudoOuErrno(int ADescritor, std::string_view ADados, TRelogio::time_point APrazo) {
   while (!ADados.empty()) {
     const ssize_t escritos = write(ADescritor, ADados.data(), ADados.size());
     if (escritos > 0) {

@@ -25,7 +25,8 @@ int MilissegundosAte(TRelogio::time_point APrazo);
 int EsperarPor(int ADescritor, short AEventos, TRelogio::time_point APrazo);
 
 // Writes all of ADados to the non-blocking ADescritor, waiting for room up
-// to APrazo: 0, ETIMEDOUT with part of it written, EIO, or the reason.
-int EscreverTudo(int ADescritor, std::string_view ADados, TRelogio::time_point APrazo);
+// to APrazo. Returns the error number: 0, ETIMEDOUT with part of it written,
+// EIO, or the reason.
+int EscreverTudoOuErrno(int ADescritor, std::string_view ADados, TRelogio::time_point APrazo);
 
 } // namespace Balanca

@@ -136,7 +136,8 @@ bool Inalterado(const std::string& APath, const TLeitura& ALeitura) {
   return arquivo.Fd() >= 0 && AindaComoLido(arquivo.Fd(), APath, ALeitura);
 }
 
-void EscreverTudo(int AFd, std::string_view ATexto, off_t AInicio) {
+// Throws std::system_error when the write fails.
+void EscreverTudoOuLancar(int AFd, std::string_view ATexto, off_t AInicio) {
   while (!ATexto.empty()) {
     const ssize_t n = ::pwrite(AFd, ATexto.data(), ATexto.size(), AInicio);
     if (n < 0) {
@@ -171,7 +172,7 @@ bool GravarNoLugar(const std::string& APath, const TLeitura& ALeitura, const std
       ::fallocate(arquivo.Fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(ANovo.size())) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS)
     LancarErrnoAtual();
-  EscreverTudo(arquivo.Fd(), ANovo, 0);
+  EscreverTudoOuLancar(arquivo.Fd(), ANovo, 0);
   if (::ftruncate(arquivo.Fd(), static_cast<off_t>(ANovo.size())) != 0 ||
       ::fsync(arquivo.Fd()) != 0)
     LancarErrnoAtual();
@@ -191,7 +192,7 @@ std::optional<bool> GravarPorTroca(const std::string& APath, const std::string& 
       TArquivoTemporario::Criar(APasta, ANome, existe ? 0600 : 0666, AErro);
   if (AErro != 0)
     return std::nullopt;
-  EscreverTudo(temporario.Fd(), ANovo, 0);
+  EscreverTudoOuLancar(temporario.Fd(), ANovo, 0);
   if (existe) {
     const struct stat& antigo = ALeitura.Estado;
     // Keeps the owner where we may (root saving a user's file); a refusal

@@ -74,7 +74,7 @@ int Conectar(const std::string& ASoquete, const TPrazo& APrazo) {
 
 // False with errno set when the text could not all be sent: the peer gone,
 // or (EAGAIN) the send limit passed.
-bool EnviarTudoOuErrno(int ADescritor, std::string_view ATexto) {
+bool EnviarTudoOuFalso(int ADescritor, std::string_view ATexto) {
   while (!ATexto.empty()) {
     const ssize_t n = ::send(ADescritor, ATexto.data(), ATexto.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR)
@@ -163,7 +163,7 @@ int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando,
   }
   TConexao conexao(soquete);
   LimitarEnvio(conexao.Descritor(), prazo);
-  if (!EnviarTudoOuErrno(conexao.Descritor(), AComando + "\n")) {
+  if (!EnviarTudoOuFalso(conexao.Descritor(), AComando + "\n")) {
     if (errno == EAGAIN) {
       AvisarSemResposta(ATempoLimite);
       return SaidaSemResposta;
