@@ -1,5 +1,6 @@
 #include "BlockSerial.h"
 
+#include "Relogio.h"
 #include "TextoWin.h"
 
 #include <algorithm>
@@ -12,19 +13,10 @@ namespace Balanca {
 
 namespace {
 
-using TRelogio = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 HANDLE Handle(void* AHandle) {
   return static_cast<HANDLE>(AHandle);
-}
-
-DWORD MilissegundosAte(TRelogio::time_point APrazo) {
-  const auto resta = APrazo - TRelogio::now();
-  if (resta <= TRelogio::duration::zero())
-    return 0;
-  return static_cast<DWORD>(
-      std::min<long long>(std::chrono::ceil<milliseconds>(resta).count(), INT_MAX));
 }
 
 // "COM3" means the port COM3 however high its number: the plain name only
@@ -346,7 +338,8 @@ void TBlockSerial::SendString(const std::string& AData) {
   // frame counts as sent once it has left the driver, not when the driver
   // took it: a purge right after would otherwise drop it.
   DWORD erro = 0;
-  if (!DefinirEsperaDeLeitura(Handle(FHandle), 0, std::max<DWORD>(MilissegundosAte(prazo), 1)))
+  if (!DefinirEsperaDeLeitura(Handle(FHandle), 0,
+                              static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
     erro = GetLastError();
   DWORD escritos = 0;
   if (erro == 0 && !WriteFile(Handle(FHandle), AData.data(), static_cast<DWORD>(AData.size()),

@@ -1,5 +1,7 @@
 #include "PortaDoHost.h"
 
+#include "Espera.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

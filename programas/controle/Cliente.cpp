@@ -1,8 +1,9 @@
 #include "Cliente.h"
 
+#include "Relogio.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -16,7 +17,6 @@ namespace Balanca::Controle {
 
 namespace {
 
-using TRelogio = std::chrono::steady_clock;
 // No deadline: the wait lasts as long as the tool keeps the channel open.
 using TPrazo = std::optional<TRelogio::time_point>;
 
@@ -32,13 +32,9 @@ private:
   int FDescritor;
 };
 
-// What is left until APrazo, for poll and SO_SNDTIMEO: rounded up, at least
-// 1 ms while it has not passed; -1 for no deadline.
-int MilissegundosAte(const TPrazo& APrazo) {
-  if (!APrazo)
-    return -1;
-  const auto resta = std::chrono::ceil<std::chrono::milliseconds>(*APrazo - TRelogio::now());
-  return static_cast<int>(std::clamp<long long>(resta.count(), 0, INT_MAX));
+// What is left until APrazo, for poll and SO_SNDTIMEO; -1 for no deadline.
+int MilissegundosRestantes(const TPrazo& APrazo) {
+  return APrazo ? MilissegundosAte(*APrazo) : -1;
 }
 
 // Bounds connect (a tool that stopped accepting fills its queue, and then
@@ -46,7 +42,7 @@ int MilissegundosAte(const TPrazo& APrazo) {
 void LimitarEnvio(int ASoquete, const TPrazo& APrazo) {
   if (!APrazo)
     return;
-  const int ms = std::max(MilissegundosAte(APrazo), 1);
+  const int ms = std::max(MilissegundosRestantes(APrazo), 1);
   timeval limite{};
   limite.tv_sec = ms / 1000;
   limite.tv_usec = (ms % 1000) * 1000;
@@ -90,7 +86,7 @@ bool EnviarTudoOuFalso(int ADescritor, std::string_view ATexto) {
 bool EsperarLeitura(int ADescritor, const TPrazo& APrazo) {
   for (;;) {
     pollfd alvo{ADescritor, POLLIN, 0};
-    const int prontos = ::poll(&alvo, 1, MilissegundosAte(APrazo));
+    const int prontos = ::poll(&alvo, 1, MilissegundosRestantes(APrazo));
     if (prontos < 0 && errno == EINTR)
       continue;
     // An error or hang-up is for the read to find.
