@@ -1,5 +1,6 @@
 #include "BlockSerial.h"
 
+#include "ParametrosDaLinha.h"
 #include "Relogio.h"
 #include "TextoWin.h"
 
@@ -113,29 +114,16 @@ bool DefinirEsperaDeLeitura(HANDLE AHandle, DWORD AMilissegundos, DWORD AEscrita
   return SetCommTimeouts(AHandle, &limites) != 0;
 }
 
-bool ParidadeDoDcb(char AParidade, BYTE& AParidadeDcb) {
+BYTE ParidadeDoDcb(TParidade AParidade) {
   switch (AParidade) {
-  case 'N':
-  case 'n':
-    AParidadeDcb = NOPARITY;
-    return true;
-  case 'E':
-  case 'e':
-    AParidadeDcb = EVENPARITY;
-    return true;
-  case 'O':
-  case 'o':
-    AParidadeDcb = ODDPARITY;
-    return true;
-  default:
-    return false;
+  case TParidade::Par:
+    return EVENPARITY;
+  case TParidade::Impar:
+    return ODDPARITY;
+  case TParidade::Nenhuma:
+    break;
   }
-}
-
-bool VelocidadeAceita(int ABaud) {
-  static constexpr int velocidades[] = {300,   600,   1200,  2400,   4800,   9600,
-                                        19200, 38400, 57600, 115200, 230400, 460800};
-  return std::find(std::begin(velocidades), std::end(velocidades), ABaud) != std::end(velocidades);
+  return NOPARITY;
 }
 
 // The same line as MontarLinha builds on POSIX: binary, the asked speed,
@@ -143,11 +131,12 @@ bool VelocidadeAceita(int ABaud) {
 // modem status inputs ignored. False for a value the port cannot take.
 bool MontarDcb(DCB& ADcb, int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow,
                bool AHardflow) {
-  BYTE paridade = NOPARITY;
-  if (!VelocidadeAceita(ABaud) || ABits < 5 || ABits > 8 || (AStop != 0 && AStop != 2) ||
-      !ParidadeDoDcb(AParidade, paridade))
+  const std::optional<DWORD> velocidade = CodigoDaVelocidade(ABaud);
+  const std::optional<TParidade> paridadeLida = LerParidade(AParidade);
+  if (!velocidade || !paridadeLida || ABits < 5 || ABits > 8 || (AStop != 0 && AStop != 2))
     return false;
-  ADcb.BaudRate = static_cast<DWORD>(ABaud);
+  const BYTE paridade = ParidadeDoDcb(*paridadeLida);
+  ADcb.BaudRate = *velocidade;
   ADcb.ByteSize = static_cast<BYTE>(ABits);
   ADcb.Parity = paridade;
   ADcb.StopBits = AStop == 2 ? TWOSTOPBITS : ONESTOPBIT;
