@@ -1,5 +1,6 @@
 #include "BlockSerial.h"
 
+#include "LimitesDaPorta.h"
 #include "ParametrosDaLinha.h"
 #include "Relogio.h"
 #include "TextoWin.h"
@@ -98,20 +99,6 @@ DWORD PrepararPorta(HANDLE AHandle) {
   if (const DWORD erro = MudarLinhasDeModem(AHandle, true))
     return erro;
   return PurgarFilas(AHandle);
-}
-
-// Read time-outs for the next ReadFile: none at all (take what is there and
-// return) or, with AMilissegundos, up to that long for the bytes asked.
-// Interval time-outs are left off: with interval and multiplier both MAXDWORD
-// Wine waits out the whole constant even when bytes are there.
-bool DefinirEsperaDeLeitura(HANDLE AHandle, DWORD AMilissegundos, DWORD AEscrita) {
-  COMMTIMEOUTS limites{};
-  if (AMilissegundos == 0)
-    limites.ReadIntervalTimeout = MAXDWORD;
-  else
-    limites.ReadTotalTimeoutConstant = AMilissegundos;
-  limites.WriteTotalTimeoutConstant = AEscrita;
-  return SetCommTimeouts(AHandle, &limites) != 0;
 }
 
 BYTE ParidadeDoDcb(TParidade AParidade) {
@@ -274,7 +261,7 @@ int TBlockSerial::WaitingData() {
 bool TBlockSerial::LerDisponivel(int AQuantos, std::string& ADados) {
   // Exactly what the driver reported: bytes still arriving belong to the
   // next call, so a host that never pauses cannot keep us reading.
-  if (!DefinirEsperaDeLeitura(Handle(FHandle), 0, 0))
+  if (!DefinirLimitesDaPorta(Handle(FHandle), 0, 0))
     return Falhar(static_cast<int>(GetLastError()));
   const std::size_t antes = ADados.size();
   ADados.resize(antes + static_cast<std::size_t>(AQuantos));
@@ -297,7 +284,7 @@ std::string TBlockSerial::RecvPacket(int ATimeout) {
     return dados;
   // None waits: one byte, waited for up to ATimeout, then whatever came with it.
   const DWORD espera = static_cast<DWORD>(std::max(ATimeout, 1));
-  if (!DefinirEsperaDeLeitura(Handle(FHandle), espera, 0)) {
+  if (!DefinirLimitesDaPorta(Handle(FHandle), espera, 0)) {
     Falhar(static_cast<int>(GetLastError()));
     return {};
   }
@@ -327,8 +314,8 @@ void TBlockSerial::SendString(const std::string& AData) {
   // frame counts as sent once it has left the driver, not when the driver
   // took it: a purge right after would otherwise drop it.
   DWORD erro = 0;
-  if (!DefinirEsperaDeLeitura(Handle(FHandle), 0,
-                              static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
+  if (!DefinirLimitesDaPorta(Handle(FHandle), 0,
+                             static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
     erro = GetLastError();
   DWORD escritos = 0;
   if (erro == 0 && !WriteFile(Handle(FHandle), AData.data(), static_cast<DWORD>(AData.size()),

@@ -1,5 +1,6 @@
 #include "PortaDoHost.h"
 
+#include "LimitesDaPorta.h"
 #include "TextoWin.h"
 
 #include <algorithm>
@@ -84,19 +85,11 @@ void TPortaDoHost::LancarNaoFoiPossivel(const std::string& AAcao, int AErro) con
                      TextoDoErroDoSistema(static_cast<DWORD>(AErro)));
 }
 
-// ALeitura 0 takes what is there and returns; otherwise ReadFile waits up to
-// that long for the bytes it asks. The read that returns as soon as a first
-// byte came (interval and multiplier both MAXDWORD) is not used: under Wine
-// it waits out its whole constant even with bytes there.
+// The port's time-outs as DefinirLimitesDaPorta sets them; a refusal fails
+// AAcao.
 void TPortaDoHost::DefinirLimites(unsigned long ALeitura, unsigned long AEscrita,
                                   const std::string& AAcao) {
-  COMMTIMEOUTS limites{};
-  if (ALeitura == 0)
-    limites.ReadIntervalTimeout = MAXDWORD;
-  else
-    limites.ReadTotalTimeoutConstant = ALeitura;
-  limites.WriteTotalTimeoutConstant = AEscrita;
-  if (!SetCommTimeouts(Handle(FHandle), &limites))
+  if (!DefinirLimitesDaPorta(FHandle, ALeitura, AEscrita))
     LancarNaoFoiPossivel(AAcao, static_cast<int>(GetLastError()));
 }
 
