@@ -7,11 +7,8 @@
 //   balanca-ini --help                           shows how to use it
 //   balanca-ini --version                        shows the version
 
+#include "ArgumentosDoPrograma.h"
 #include "Ini.h"
-
-#ifdef _WIN32
-#include "TextoWin.h"
-#endif
 
 #include <iostream>
 #include <string>
@@ -51,19 +48,10 @@ int Gravar(const std::string& AArquivo, const std::string& ASecao, const std::st
   return SaidaSucesso;
 }
 
-std::vector<std::string> ArgumentosDoPrograma([[maybe_unused]] int argc,
-                                              [[maybe_unused]] char* argv[]) {
-#ifdef _WIN32
-  return Balanca::ArgumentosDaLinhaDeComando();
-#else
-  return {argv + 1, argv + argc};
-#endif
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-  const std::vector<std::string> argumentos = ArgumentosDoPrograma(argc, argv);
+  const std::vector<std::string> argumentos = Balanca::ArgumentosDoPrograma(argc, argv);
   const std::string_view primeiro =
       argumentos.empty() ? std::string_view() : std::string_view(argumentos[0]);
   if (argumentos.size() == 1 && (primeiro == "--help" || primeiro == "-h")) {
