@@ -33,6 +33,7 @@ constexpr auto PrazoDoCliente = 60s;
 
 enum class TComportamento {
   NaoAceita,       // listens; connections wait in its queue
+  FilaCheia,       // listens with its queue full: connect itself waits
   AceitaECala,     // accepts, reads the command, never answers
   RespondeOkECala, // answers the status line and part of an answer, never closes
   TrafegoQuieto,   // "ok", then silent for ASilencio, then one line and closes
@@ -54,9 +55,12 @@ public:
     ::unlink(local.Soquete.c_str());
     EXPECT_EQ(::bind(FSoquete, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0)
         << std::strerror(errno);
-    EXPECT_EQ(::listen(FSoquete, 16), 0) << std::strerror(errno);
+    EXPECT_EQ(::listen(FSoquete, FComportamento == TComportamento::FilaCheia ? 0 : 16), 0)
+        << std::strerror(errno);
     FCaminho = local.Soquete;
-    if (FComportamento != TComportamento::NaoAceita)
+    if (FComportamento == TComportamento::FilaCheia)
+      EncherFila(endereco);
+    else if (FComportamento != TComportamento::NaoAceita)
       FAtendente = std::thread([this] { Atender(); });
   }
   ~TBalancaCongelada() {
@@ -72,6 +76,21 @@ public:
   TBalancaCongelada& operator=(const TBalancaCongelada&) = delete;
 
 private:
+  // Connects without waiting until the queue refuses one more.
+  void EncherFila(const sockaddr_un& AEndereco) {
+    for (int i = 0; i < 64; ++i) {
+      const int cliente = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (::connect(cliente, reinterpret_cast<const sockaddr*>(&AEndereco), sizeof AEndereco) !=
+          0) {
+        EXPECT_EQ(errno, EAGAIN) << std::strerror(errno);
+        ::close(cliente);
+        return;
+      }
+      FConexoes.push_back(cliente);
+    }
+    ADD_FAILURE() << "the queue never filled";
+  }
+
   void Atender() {
     while (!FFim) {
       pollfd alvo{FSoquete, POLLIN, 0};
@@ -145,11 +164,18 @@ TEST_F(TempoLimiteDoControle, BalancaQueNaoRespondeEncerraComStatusProprio) {
     int segundos; // the limit in force
   } casos[] = {
       {"never accepted", TComportamento::NaoAceita, {"--tempo-limite", "1"}, "estado", 1},
+      {"queue full", TComportamento::FilaCheia, {"--tempo-limite", "1"}, "estado", 1},
       {"accepted, never answered", TComportamento::AceitaECala, {"--tempo-limite=1"}, "gerar", 1},
-      {"status line, then silence", TComportamento::RespondeOkECala, {"--tempo-limite", "1"},
-       "estado", 1},
-      {"trafego with no first line", TComportamento::AceitaECala, {"--tempo-limite", "1"},
-       "trafego", 1},
+      {"status line, then silence",
+       TComportamento::RespondeOkECala,
+       {"--tempo-limite", "1"},
+       "estado",
+       1},
+      {"trafego with no first line",
+       TComportamento::AceitaECala,
+       {"--tempo-limite", "1"},
+       "trafego",
+       1},
       {"the default limit", TComportamento::AceitaECala, {}, "estado", 5},
   };
   for (const Caso& caso : casos) {
