@@ -195,15 +195,29 @@ TEST_F(TempoLimiteDoControle, BalancaQueNaoRespondeEncerraComStatusProprio) {
   }
 }
 
-TEST_F(TempoLimiteDoControle, TrafegoSegueAlemDoLimiteDepoisDaPrimeiraLinha) {
-  // Silent three times as long as the limit after its first line: following
-  // the log, a quiet tool is no frozen one.
-  const TBalancaCongelada balanca(FIni, TComportamento::TrafegoQuieto, 3s);
-  const TExecucao execucao =
-      ControlarCronometrado({"--ini", FIni, "--tempo-limite", "1", "trafego"});
-  EXPECT_EQ(execucao.Fim.Status, 0) << execucao.Fim.Erros;
-  EXPECT_EQ(execucao.Fim.Saida, "linha depois do silêncio\n");
-  EXPECT_EQ(execucao.Fim.Erros, "");
+TEST_F(TempoLimiteDoControle, SemLimiteQuandoNaoCabeUm) {
+  // A tool silent for three seconds after its first line, then done:
+  // following the log, a quiet tool is no frozen one; and with no limit
+  // asked, any command waits it out.
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> opcoes;
+    std::string comando;
+  } casos[] = {
+      {"trafego past its limit", {"--tempo-limite", "1"}, "trafego"},
+      {"no limit at all", {"--tempo-limite", "0"}, "estado"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const TBalancaCongelada balanca(FIni, TComportamento::TrafegoQuieto, 3s);
+    std::vector<std::string> argumentos{"--ini", FIni};
+    argumentos.insert(argumentos.end(), caso.opcoes.begin(), caso.opcoes.end());
+    argumentos.push_back(caso.comando);
+    const TExecucao execucao = ControlarCronometrado(argumentos);
+    EXPECT_EQ(execucao.Fim.Status, 0) << execucao.Fim.Erros;
+    EXPECT_EQ(execucao.Fim.Saida, "linha depois do silêncio\n");
+    EXPECT_EQ(execucao.Fim.Erros, "");
+  }
 }
 
 } // namespace
