@@ -218,7 +218,7 @@ void TBlockSerial::SendString(const std::string& AData) {
   if (!ExigirAberto())
     return;
   const auto prazo = PrazoDe(FDeadlockTimeout);
-  int erro = EscreverTudo(FHandle, AData, prazo);
+  int erro = EscreverTudoOuErrno(FHandle, AData, prazo);
   if (erro == 0)
     erro = EsperarSaidaEsvaziar(FHandle, prazo);
   if (erro == ETIMEDOUT)

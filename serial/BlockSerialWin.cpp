@@ -1,5 +1,8 @@
 #include "BlockSerial.h"
 
+#include "LimitesDaPorta.h"
+#include "ParametrosDaLinha.h"
+#include "Relogio.h"
 #include "TextoWin.h"
 
 #include <algorithm>
@@ -12,19 +15,10 @@ namespace Balanca {
 
 namespace {
 
-using TRelogio = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 HANDLE Handle(void* AHandle) {
   return static_cast<HANDLE>(AHandle);
-}
-
-DWORD MilissegundosAte(TRelogio::time_point APrazo) {
-  const auto resta = APrazo - TRelogio::now();
-  if (resta <= TRelogio::duration::zero())
-    return 0;
-  return static_cast<DWORD>(
-      std::min<long long>(std::chrono::ceil<milliseconds>(resta).count(), INT_MAX));
 }
 
 // "COM3" means the port COM3 however high its number: the plain name only
@@ -107,43 +101,16 @@ DWORD PrepararPorta(HANDLE AHandle) {
   return PurgarFilas(AHandle);
 }
 
-// Read time-outs for the next ReadFile: none at all (take what is there and
-// return) or, with AMilissegundos, up to that long for the bytes asked.
-// Interval time-outs are left off: with interval and multiplier both MAXDWORD
-// Wine waits out the whole constant even when bytes are there.
-bool DefinirEsperaDeLeitura(HANDLE AHandle, DWORD AMilissegundos, DWORD AEscrita) {
-  COMMTIMEOUTS limites{};
-  if (AMilissegundos == 0)
-    limites.ReadIntervalTimeout = MAXDWORD;
-  else
-    limites.ReadTotalTimeoutConstant = AMilissegundos;
-  limites.WriteTotalTimeoutConstant = AEscrita;
-  return SetCommTimeouts(AHandle, &limites) != 0;
-}
-
-bool ParidadeDoDcb(char AParidade, BYTE& AParidadeDcb) {
+BYTE ParidadeDoDcb(TParidade AParidade) {
   switch (AParidade) {
-  case 'N':
-  case 'n':
-    AParidadeDcb = NOPARITY;
-    return true;
-  case 'E':
-  case 'e':
-    AParidadeDcb = EVENPARITY;
-    return true;
-  case 'O':
-  case 'o':
-    AParidadeDcb = ODDPARITY;
-    return true;
-  default:
-    return false;
+  case TParidade::Par:
+    return EVENPARITY;
+  case TParidade::Impar:
+    return ODDPARITY;
+  case TParidade::Nenhuma:
+    break;
   }
-}
-
-bool VelocidadeAceita(int ABaud) {
-  static constexpr int velocidades[] = {300,   600,   1200,  2400,   4800,   9600,
-                                        19200, 38400, 57600, 115200, 230400, 460800};
-  return std::find(std::begin(velocidades), std::end(velocidades), ABaud) != std::end(velocidades);
+  return NOPARITY;
 }
 
 // The same line as MontarLinha builds on POSIX: binary, the asked speed,
@@ -151,11 +118,12 @@ bool VelocidadeAceita(int ABaud) {
 // modem status inputs ignored. False for a value the port cannot take.
 bool MontarDcb(DCB& ADcb, int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow,
                bool AHardflow) {
-  BYTE paridade = NOPARITY;
-  if (!VelocidadeAceita(ABaud) || ABits < 5 || ABits > 8 || (AStop != 0 && AStop != 2) ||
-      !ParidadeDoDcb(AParidade, paridade))
+  const std::optional<DWORD> velocidade = CodigoDaVelocidade(ABaud);
+  const std::optional<TParidade> paridadeLida = LerParidade(AParidade);
+  if (!velocidade || !paridadeLida || ABits < 5 || ABits > 8 || (AStop != 0 && AStop != 2))
     return false;
-  ADcb.BaudRate = static_cast<DWORD>(ABaud);
+  const BYTE paridade = ParidadeDoDcb(*paridadeLida);
+  ADcb.BaudRate = *velocidade;
   ADcb.ByteSize = static_cast<BYTE>(ABits);
   ADcb.Parity = paridade;
   ADcb.StopBits = AStop == 2 ? TWOSTOPBITS : ONESTOPBIT;
@@ -293,7 +261,7 @@ int TBlockSerial::WaitingData() {
 bool TBlockSerial::LerDisponivel(int AQuantos, std::string& ADados) {
   // Exactly what the driver reported: bytes still arriving belong to the
   // next call, so a host that never pauses cannot keep us reading.
-  if (!DefinirEsperaDeLeitura(Handle(FHandle), 0, 0))
+  if (!DefinirLimitesDaPorta(Handle(FHandle), 0, 0))
     return Falhar(static_cast<int>(GetLastError()));
   const std::size_t antes = ADados.size();
   ADados.resize(antes + static_cast<std::size_t>(AQuantos));
@@ -316,7 +284,7 @@ std::string TBlockSerial::RecvPacket(int ATimeout) {
     return dados;
   // None waits: one byte, waited for up to ATimeout, then whatever came with it.
   const DWORD espera = static_cast<DWORD>(std::max(ATimeout, 1));
-  if (!DefinirEsperaDeLeitura(Handle(FHandle), espera, 0)) {
+  if (!DefinirLimitesDaPorta(Handle(FHandle), espera, 0)) {
     Falhar(static_cast<int>(GetLastError()));
     return {};
   }
@@ -346,7 +314,8 @@ void TBlockSerial::SendString(const std::string& AData) {
   // frame counts as sent once it has left the driver, not when the driver
   // took it: a purge right after would otherwise drop it.
   DWORD erro = 0;
-  if (!DefinirEsperaDeLeitura(Handle(FHandle), 0, std::max<DWORD>(MilissegundosAte(prazo), 1)))
+  if (!DefinirLimitesDaPorta(Handle(FHandle), 0,
+                             static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
     erro = GetLastError();
   DWORD escritos = 0;
   if (erro == 0 && !WriteFile(Handle(FHandle), AData.data(), static_cast<DWORD>(AData.size()),

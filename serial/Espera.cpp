@@ -1,27 +1,11 @@
 #include "Espera.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 
 #include <poll.h>
 #include <unistd.h>
 
 namespace Balanca {
-
-using std::chrono::milliseconds;
-
-TRelogio::time_point PrazoDe(int AMilissegundos) {
-  return TRelogio::now() + milliseconds(std::max(AMilissegundos, 0));
-}
-
-int MilissegundosAte(TRelogio::time_point APrazo) {
-  const auto resta = APrazo - TRelogio::now();
-  if (resta <= TRelogio::duration::zero())
-    return 0;
-  return static_cast<int>(
-      std::min<long long>(std::chrono::ceil<milliseconds>(resta).count(), INT_MAX));
-}
 
 int EsperarPor(int ADescritor, short AEventos, TRelogio::time_point APrazo) {
   for (;;) {
@@ -42,7 +26,7 @@ int EsperarPor(int ADescritor, short AEventos, TRelogio::time_point APrazo) {
   }
 }
 
-int EscreverTudo(int ADescritor, std::string_view ADados, TRelogio::time_point APrazo) {
+int EscreverTudoOuErrno(int ADescritor, std::string_view ADados, TRelogio::time_point APrazo) {
   while (!ADados.empty()) {
     const ssize_t escritos = write(ADescritor, ADados.data(), ADados.size());
     if (escritos > 0) {

@@ -1,22 +1,15 @@
 #pragma once
-// Waiting on a device with a deadline: the one clock, the one poll and the
-// one write-all that the scale's port, the host's probe and the tests share,
-// so that a deadline, a time-out and a vanished peer mean the same
-// everywhere. Every call returns 0 or the system's error number.
+// Waiting on a POSIX device with a deadline: the one poll and the one
+// write-all that the scale's port, the host's probe and the tests share, on
+// the one clock (Relogio.h), so that a deadline, a time-out and a vanished
+// peer mean the same everywhere. Every call returns 0 or the system's error
+// number.
 
-#include <chrono>
+#include "Relogio.h"
+
 #include <string_view>
 
 namespace Balanca {
-
-using TRelogio = std::chrono::steady_clock;
-
-// AMilissegundos from now; a negative count is now.
-TRelogio::time_point PrazoDe(int AMilissegundos);
-
-// What is left until APrazo, for poll: rounded up, so that a wait never ends
-// before its deadline and spins; 0 once it has passed.
-int MilissegundosAte(TRelogio::time_point APrazo);
 
 // 0 once AEventos is ready on ADescritor; ETIMEDOUT when APrazo comes first;
 // EIO when the other end has gone (a pty whose peer closed, an adapter pulled
@@ -25,7 +18,8 @@ int MilissegundosAte(TRelogio::time_point APrazo);
 int EsperarPor(int ADescritor, short AEventos, TRelogio::time_point APrazo);
 
 // Writes all of ADados to the non-blocking ADescritor, waiting for room up
-// to APrazo: 0, ETIMEDOUT with part of it written, EIO, or the reason.
-int EscreverTudo(int ADescritor, std::string_view ADados, TRelogio::time_point APrazo);
+// to APrazo. Returns the error number: 0, ETIMEDOUT with part of it written,
+// EIO, or the reason.
+int EscreverTudoOuErrno(int ADescritor, std::string_view ADados, TRelogio::time_point APrazo);
 
 } // namespace Balanca

@@ -16,11 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The one reason of ours that the system has no number for.
+// The reasons of ours that the system has no number for.
+enum EMotivoArquivoTexto { NaoEArquivoComum = 1, LigacaoDeOutroUsuario };
+
 class TCategoriaArquivoTexto : public std::error_category {
 public:
   const char* name() const noexcept override { return "ArquivoTexto"; }
-  std::string message(int) const override { return "Not a regular file"; }
+  std::string message(int AMotivo) const override {
+    return AMotivo == LigacaoDeOutroUsuario
+               ? "Symbolic link in a shared sticky folder owned by another user"
+               : "Not a regular file";
+  }
 };
 
 const TCategoriaArquivoTexto CategoriaArquivoTexto;
@@ -30,7 +36,7 @@ void ExigirArquivoComum(const struct stat& AStat) {
   if (S_ISDIR(AStat.st_mode))
     LancarErroDoSistema(EISDIR);
   if (!S_ISREG(AStat.st_mode))
-    throw std::system_error(1, CategoriaArquivoTexto);
+    throw std::system_error(NaoEArquivoComum, CategoriaArquivoTexto);
 }
 
 // A file as it was read: what it held and how the system saw it then.
@@ -130,7 +136,8 @@ bool Inalterado(const std::string& APath, const TLeitura& ALeitura) {
   return arquivo.Fd() >= 0 && AindaComoLido(arquivo.Fd(), APath, ALeitura);
 }
 
-void EscreverTudo(int AFd, std::string_view ATexto, off_t AInicio) {
+// Throws std::system_error when the write fails.
+void EscreverTudoOuLancar(int AFd, std::string_view ATexto, off_t AInicio) {
   while (!ATexto.empty()) {
     const ssize_t n = ::pwrite(AFd, ATexto.data(), ATexto.size(), AInicio);
     if (n < 0) {
@@ -165,7 +172,7 @@ bool GravarNoLugar(const std::string& APath, const TLeitura& ALeitura, const std
       ::fallocate(arquivo.Fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(ANovo.size())) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS)
     LancarErrnoAtual();
-  EscreverTudo(arquivo.Fd(), ANovo, 0);
+  EscreverTudoOuLancar(arquivo.Fd(), ANovo, 0);
   if (::ftruncate(arquivo.Fd(), static_cast<off_t>(ANovo.size())) != 0 ||
       ::fsync(arquivo.Fd()) != 0)
     LancarErrnoAtual();
@@ -185,7 +192,7 @@ std::optional<bool> GravarPorTroca(const std::string& APath, const std::string& 
       TArquivoTemporario::Criar(APasta, ANome, existe ? 0600 : 0666, AErro);
   if (AErro != 0)
     return std::nullopt;
-  EscreverTudo(temporario.Fd(), ANovo, 0);
+  EscreverTudoOuLancar(temporario.Fd(), ANovo, 0);
   if (existe) {
     const struct stat& antigo = ALeitura.Estado;
     // Keeps the owner where we may (root saving a user's file); a refusal
@@ -208,6 +215,22 @@ std::optional<bool> GravarPorTroca(const std::string& APath, const std::string& 
   return true;
 }
 
+// The kernel's fs.protected_symlinks rule, which it cannot apply to links we
+// resolve ourselves (and which a machine may have turned off): in a sticky
+// folder anyone may write, such as /tmp, a link is followed only when it is
+// the user's own or the folder owner's. Otherwise another user could point
+// our save at a file of ours, or make us create one where they choose.
+void ExigirLigacaoConfiavel(const fs::path& ALigacao, const struct stat& AEstadoDaLigacao) {
+  const fs::path pasta = ALigacao.has_parent_path() ? ALigacao.parent_path() : fs::path(".");
+  struct stat estadoDaPasta;
+  if (::stat(pasta.c_str(), &estadoDaPasta) != 0)
+    LancarErrnoAtual();
+  const bool compartilhada = (estadoDaPasta.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+  const uid_t dono = AEstadoDaLigacao.st_uid;
+  if (compartilhada && dono != ::geteuid() && dono != estadoDaPasta.st_uid)
+    throw std::system_error(LigacaoDeOutroUsuario, CategoriaArquivoTexto);
+}
+
 } // namespace
 
 std::string DestinoFinal(const std::string& APath) {
@@ -216,6 +239,7 @@ std::string DestinoFinal(const std::string& APath) {
     struct stat st;
     if (::lstat(caminho.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
       return caminho.string(); // whatever is wrong there, the write reports it
+    ExigirLigacaoConfiavel(caminho, st);
     std::error_code erro;
     fs::path alvo = fs::read_symlink(caminho, erro);
     if (erro)
@@ -226,7 +250,8 @@ std::string DestinoFinal(const std::string& APath) {
 }
 
 std::optional<std::string> LerArquivoTexto(const std::string& APath, bool AExigirEscrita) {
-  return Ler(APath, AExigirEscrita).Texto;
+  // Resolved here too, so that a read obeys the same rule on links.
+  return Ler(DestinoFinal(APath), AExigirEscrita).Texto;
 }
 
 void MudarArquivoTexto(const std::string& APath, const TMudancaDeTexto& AMudanca,

@@ -112,7 +112,8 @@ bool Atributos(const std::wstring& ACaminho, DWORD& AAtributos) {
   Falhar();
 }
 
-void EscreverTudo(HANDLE AHandle, std::string_view ATexto) {
+// Throws std::system_error when the write fails.
+void EscreverTudoOuLancar(HANDLE AHandle, std::string_view ATexto) {
   while (!ATexto.empty()) {
     const DWORD bloco = static_cast<DWORD>(std::min<std::size_t>(ATexto.size(), 1u << 20));
     DWORD escritos = 0;
@@ -272,7 +273,7 @@ void SubstituirArquivoTexto(const std::string& APath, std::string_view ATexto) {
   if (!novo.Valido())
     Falhar();
   TArquivoTemporario temporario(caminhoTemporario);
-  EscreverTudo(novo.Handle(), ATexto);
+  EscreverTudoOuLancar(novo.Handle(), ATexto);
   if (!FlushFileBuffers(novo.Handle()))
     Falhar();
   novo.Fechar();

@@ -20,11 +20,13 @@ int IndiceDaPorta(std::string_view AValor);
 bool EhPortaDaLista(std::string_view AValor);
 
 // The device behind a port name: the "PORTAS" entry of the settings file when
-// it has a non-empty one (key compared without regard to case; a relative
-// path is taken from the settings file's folder, "portas/a" beside
-// "/opt/b/balanca.INI" being "/opt/b/portas/a"), else /dev/ttyS<n-1> for
-// "COMn" (\\.\COMn on Windows). Read afresh at every call. A name that is
-// no "COMn" and has no entry leads nowhere: the empty text.
+// it has a non-empty one (key compared without regard to case; on POSIX a
+// relative path is taken from the settings file's folder, "portas/a" beside
+// "/opt/b/balanca.INI" being "/opt/b/portas/a"; on Windows an entry names a
+// device, "COM7" or "\\.\CNCA0", and is used as written), else
+// /dev/ttyS<n-1> for "COMn" (\\.\COMn on Windows). Read afresh at every
+// call. A name that is no "COMn" and has no entry leads nowhere: the empty
+// text.
 std::string CaminhoDaPorta(const std::string& AArquivoIni, std::string_view ANomePorta);
 
 } // namespace Balanca

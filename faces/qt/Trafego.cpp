@@ -11,8 +11,9 @@
 namespace {
 
 // Whole lines in one write each, so that lines never interleave and a
-// reader following the file sees each event as it happens.
-void EscreverTudo(int ADescritor, const QByteArray& ALinha) {
+// reader following the file sees each event as it happens. A failure is
+// dropped in silence: a log that cannot be written must not stop the scale.
+void EscreverTudoOuDesistir(int ADescritor, const QByteArray& ALinha) {
   const char* dados = ALinha.constData();
   auto resta = static_cast<std::size_t>(ALinha.size());
   while (resta > 0) {
@@ -53,8 +54,8 @@ void TRegistroTrafego::Registrar(std::string_view AEvento) {
   linha.append(AEvento.data(), qsizetype(AEvento.size()));
   linha.append('\n');
   if (FErroPadrao)
-    EscreverTudo(STDERR_FILENO, linha);
+    EscreverTudoOuDesistir(STDERR_FILENO, linha);
   if (FArquivo >= 0)
-    EscreverTudo(FArquivo, linha);
+    EscreverTudoOuDesistir(FArquivo, linha);
   emit LinhaRegistrada(linha);
 }

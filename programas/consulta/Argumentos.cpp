@@ -34,19 +34,20 @@ std::string LerCargaEsperada(std::string_view ATexto) {
 
 struct TOpcaoNumerica {
   std::string_view Nome;
+  std::string_view NomeAntigo; // the English name the probe was first given
   int TArgumentos::*Campo;
   int Minimo;
 };
 
 constexpr TOpcaoNumerica OpcoesNumericas[] = {
-    {"--count", &TArgumentos::Quantidade, 1},
-    {"--interval", &TArgumentos::IntervaloMs, 0},
-    {"--timeout", &TArgumentos::PrazoMs, 1},
+    {"--vezes", "--count", &TArgumentos::Quantidade, 1},
+    {"--intervalo", "--interval", &TArgumentos::IntervaloMs, 0},
+    {"--tempo-limite", "--timeout", &TArgumentos::PrazoMs, 1},
 };
 
 const TOpcaoNumerica* AcharOpcao(std::string_view ANome) {
   for (const auto& opcao : OpcoesNumericas)
-    if (opcao.Nome == ANome)
+    if (opcao.Nome == ANome || opcao.NomeAntigo == ANome)
       return &opcao;
   return nullptr;
 }
@@ -56,14 +57,16 @@ const TOpcaoNumerica* AcharOpcao(std::string_view ANome) {
 TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
   TArgumentos resultado;
   std::optional<std::string> dispositivo;
-  // A user who asks for help gets it, whatever else the line holds.
+  // A user who asks for help or the version gets it, whatever else the line
+  // holds.
   const auto pedeAjuda = [](std::string_view AArgumento) {
     return AArgumento == "--help" || AArgumento == "-h";
   };
-  if (std::ranges::any_of(AArgumentos, pedeAjuda)) {
-    resultado.Ajuda = true;
+  const auto pedeVersao = [](std::string_view AArgumento) { return AArgumento == "--version"; };
+  resultado.Ajuda = std::ranges::any_of(AArgumentos, pedeAjuda);
+  resultado.Versao = !resultado.Ajuda && std::ranges::any_of(AArgumentos, pedeVersao);
+  if (resultado.Ajuda || resultado.Versao)
     return resultado;
-  }
   for (std::size_t i = 0; i < AArgumentos.size(); ++i) {
     const std::string_view argumento = AArgumentos[i];
     if (!argumento.starts_with("-")) {
@@ -96,15 +99,18 @@ TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
 }
 
 std::string TextoDeUso() {
-  return "uso: balanca-consulta DISPOSITIVO [--count N] [--interval MS] [--timeout MS]\n"
+  return "uso: balanca-consulta DISPOSITIVO [--vezes N] [--intervalo MS] [--tempo-limite MS]\n"
          "                         [--espera CARGA]\n"
+         "       balanca-consulta --help | --version\n"
          "Pede o peso à balança ligada em DISPOSITIVO (ENQ, 9600 8N1) e mostra\n"
          "cada resposta: os bytes em hexadecimal, o que significam e o tempo.\n"
-         "  --count N       quantos pedidos enviar (padrão 1)\n"
-         "  --interval MS   espera entre um pedido e o seguinte (padrão 1000)\n"
-         "  --timeout MS    prazo de cada resposta (padrão 2000)\n"
-         "  --espera CARGA  a carga que toda resposta deve trazer (07318, SSSSS...)\n"
-         "  --help          mostra este texto\n"
+         "  --vezes N          quantos pedidos enviar (padrão 1; ou --count)\n"
+         "  --intervalo MS     espera entre um pedido e o seguinte (padrão 1000;\n"
+         "                     ou --interval)\n"
+         "  --tempo-limite MS  prazo de cada resposta (padrão 2000; ou --timeout)\n"
+         "  --espera CARGA     a carga que toda resposta deve trazer (07318, SSSSS...)\n"
+         "  --help             mostra este texto\n"
+         "  --version          mostra a versão\n"
          "Saída: 0 quando todos os pedidos foram respondidos, 1 quando algum não\n"
          "foi (ou trouxe outra carga que a de --espera), 2 para argumentos\n"
          "inválidos ou dispositivo que não abre.\n";

@@ -16,6 +16,7 @@ struct TArgumentos {
   bool Ajuda = false;     // --help: show the usage and do nothing else
   // --espera: the payload every reply must carry; another one fails the run.
   std::optional<std::string> Esperado;
+  bool Versao = false; // --version: show the version and do nothing else
 };
 
 // A command line that cannot be run; the message says what is wrong with it.
@@ -25,8 +26,9 @@ public:
 };
 
 // Reads the arguments that follow the program's name. Options may come before
-// or after the device, as "--count 3" or "--count=3". Throws
-// EArgumentoInvalido for anything else.
+// or after the device, as "--vezes 3" or "--vezes=3"; the numeric ones also
+// keep their first, English names (--count, --interval, --timeout), which
+// scripts already use. Throws EArgumentoInvalido for anything else.
 TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos);
 
 // The usage text, ending in a line break.

@@ -1,5 +1,7 @@
 #include "PortaDoHost.h"
 
+#include "Espera.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -71,7 +73,7 @@ bool TPortaDoHost::Aguardar(short AEventos, TRelogio::time_point APrazo) {
 }
 
 void TPortaDoHost::Enviar(std::string_view ADados, TRelogio::time_point APrazo) {
-  const int erro = EscreverTudo(FDescritor, ADados, APrazo);
+  const int erro = EscreverTudoOuErrno(FDescritor, ADados, APrazo);
   if (erro == ETIMEDOUT)
     throw EPortaDoHost("prazo esgotado ao escrever em " + FCaminho);
   if (erro == EIO)

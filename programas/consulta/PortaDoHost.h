@@ -3,12 +3,13 @@
 // read with deadlines. One implementation per system, chosen by the build:
 // termios (PortaDoHost.cpp), whose waiting is the scale's own (Espera.h), so
 // that a deadline and a vanished peer mean the same on both sides of the
-// wire; and Win32 (PortaDoHostWin.cpp), on the port's own time-outs. The line
+// wire; and Win32 (PortaDoHostWin.cpp), on the port's own time-outs. Both
+// count time on the scale's one clock (Relogio.h). The line
 // settings are the probe's own on purpose: the probe stands for an
 // independent host, and one set-up shared with the scale would hide a wrong
 // setting on the scale's side, both ends then agreeing on it.
 
-#include "Espera.h"
+#include "Relogio.h"
 
 #include <stdexcept>
 #include <string>

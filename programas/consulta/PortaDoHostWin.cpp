@@ -1,10 +1,10 @@
 #include "PortaDoHost.h"
 
+#include "LimitesDaPorta.h"
 #include "TextoWin.h"
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
 #include <windows.h>
 
@@ -24,16 +24,6 @@ std::wstring NomeDoDispositivo(const std::string& ACaminho) {
                           std::all_of(ACaminho.begin() + 3, ACaminho.end(),
                                       [](char c) { return c >= '0' && c <= '9'; });
   return ParaLargo(ehPortaCom ? "\\\\.\\" + ACaminho : ACaminho);
-}
-
-// What is left until APrazo, rounded up so that a wait never ends before its
-// deadline; 0 once it has passed.
-DWORD MilissegundosAte(TRelogio::time_point APrazo) {
-  const auto resta = APrazo - TRelogio::now();
-  if (resta <= TRelogio::duration::zero())
-    return 0;
-  return static_cast<DWORD>(
-      std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(resta).count(), INT_MAX));
 }
 
 // Raw 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control. DTR
@@ -95,19 +85,11 @@ void TPortaDoHost::LancarNaoFoiPossivel(const std::string& AAcao, int AErro) con
                      TextoDoErroDoSistema(static_cast<DWORD>(AErro)));
 }
 
-// ALeitura 0 takes what is there and returns; otherwise ReadFile waits up to
-// that long for the bytes it asks. The read that returns as soon as a first
-// byte came (interval and multiplier both MAXDWORD) is not used: under Wine
-// it waits out its whole constant even with bytes there.
+// The port's time-outs as DefinirLimitesDaPorta sets them; a refusal fails
+// AAcao.
 void TPortaDoHost::DefinirLimites(unsigned long ALeitura, unsigned long AEscrita,
                                   const std::string& AAcao) {
-  COMMTIMEOUTS limites{};
-  if (ALeitura == 0)
-    limites.ReadIntervalTimeout = MAXDWORD;
-  else
-    limites.ReadTotalTimeoutConstant = ALeitura;
-  limites.WriteTotalTimeoutConstant = AEscrita;
-  if (!SetCommTimeouts(Handle(FHandle), &limites))
+  if (!DefinirLimitesDaPorta(FHandle, ALeitura, AEscrita))
     LancarNaoFoiPossivel(AAcao, static_cast<int>(GetLastError()));
 }
 
@@ -119,7 +101,7 @@ void TPortaDoHost::DescartarEntrada() {
 void TPortaDoHost::Enviar(std::string_view ADados, TRelogio::time_point APrazo) {
   const std::string acao = "escrever em " + FCaminho;
   // A write limit of 0 would mean none at all.
-  DefinirLimites(0, std::max<DWORD>(MilissegundosAte(APrazo), 1), acao);
+  DefinirLimites(0, static_cast<DWORD>(std::max(MilissegundosAte(APrazo), 1)), acao);
   DWORD escritos = 0;
   if (!WriteFile(Handle(FHandle), ADados.data(), static_cast<DWORD>(ADados.size()), &escritos,
                  nullptr)) {
@@ -155,7 +137,7 @@ std::string TPortaDoHost::Receber(TRelogio::time_point APrazo) {
     return dados;
   // Nothing waits: one byte, waited for up to the deadline, then whatever
   // came with it.
-  const DWORD resta = MilissegundosAte(APrazo);
+  const DWORD resta = static_cast<DWORD>(MilissegundosAte(APrazo));
   if (resta == 0)
     return {};
   const std::string acao = "ler de " + FCaminho;

@@ -2,12 +2,9 @@
 // host would, and shows each reply.
 
 #include "Argumentos.h"
+#include "ArgumentosDoPrograma.h"
 #include "Consulta.h"
 #include "PortaDoHost.h"
-
-#ifdef _WIN32
-#include "TextoWin.h"
-#endif
 
 #include <iostream>
 #include <optional>
@@ -22,27 +19,22 @@ constexpr int SaidaTodosRespondidos = 0;
 constexpr int SaidaAlgumSemResposta = 1;
 constexpr int SaidaUsoOuDispositivo = 2;
 
-std::vector<std::string> ArgumentosDoPrograma([[maybe_unused]] int argc,
-                                              [[maybe_unused]] char* argv[]) {
-#ifdef _WIN32
-  return Balanca::ArgumentosDaLinhaDeComando();
-#else
-  return {argv + 1, argv + argc};
-#endif
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
   TArgumentos argumentos;
   try {
-    argumentos = LerArgumentos(ArgumentosDoPrograma(argc, argv));
+    argumentos = LerArgumentos(Balanca::ArgumentosDoPrograma(argc, argv));
   } catch (const EArgumentoInvalido& erro) {
     std::cerr << "balanca-consulta: " << erro.what() << "\n" << TextoDeUso();
     return SaidaUsoOuDispositivo;
   }
   if (argumentos.Ajuda) {
     std::cout << TextoDeUso();
+    return SaidaTodosRespondidos;
+  }
+  if (argumentos.Versao) {
+    std::cout << "balanca-consulta " BALANCA_VERSAO "\n";
     return SaidaTodosRespondidos;
   }
   std::optional<TPortaDoHost> porta;

@@ -1,6 +1,7 @@
 #include "Argumentos.h"
 
 #include <array>
+#include <charconv>
 #include <string_view>
 
 #include <unistd.h>
@@ -44,6 +45,19 @@ std::string Juntar(const std::vector<std::string>& APalavras) {
   return texto;
 }
 
+// Whole seconds, plain decimal digits only: from_chars alone would take "-1"
+// and stop quietly at "5s".
+int LerSegundos(std::string_view ATexto) {
+  int segundos = 0;
+  const char* fim = ATexto.data() + ATexto.size();
+  const bool digito = !ATexto.empty() && ATexto.front() >= '0' && ATexto.front() <= '9';
+  const auto [resto, erro] = std::from_chars(ATexto.data(), fim, segundos);
+  if (!digito || erro != std::errc() || resto != fim)
+    throw EArgumentoInvalido("valor inválido para --tempo-limite: \"" + std::string(ATexto) +
+                             "\" (esperado um número inteiro de segundos, 0 para sem limite)");
+  return segundos;
+}
+
 } // namespace
 
 TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
@@ -55,12 +69,22 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
       resultado.Ajuda = true;
       return resultado;
     }
+    if (argumento == "--version" && palavras.empty()) {
+      resultado.Versao = true;
+      return resultado;
+    }
     if (argumento == "--ini") {
       if (i + 1 >= AArgumentos.size() || AArgumentos[i + 1].empty())
         throw EArgumentoInvalido("falta o arquivo de --ini");
       resultado.ArquivoIni = AArgumentos[++i];
     } else if (argumento.starts_with("--ini=")) {
       resultado.ArquivoIni = argumento.substr(6);
+    } else if (argumento == "--tempo-limite") {
+      if (i + 1 >= AArgumentos.size())
+        throw EArgumentoInvalido("falta o valor de --tempo-limite");
+      resultado.TempoLimiteS = LerSegundos(AArgumentos[++i]);
+    } else if (argumento.starts_with("--tempo-limite=")) {
+      resultado.TempoLimiteS = LerSegundos(std::string_view(argumento).substr(15));
     } else if (argumento.starts_with("-") && palavras.empty()) {
       throw EArgumentoInvalido("opção desconhecida: " + argumento);
     } else {
@@ -82,9 +106,15 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
 }
 
 std::string TextoDeUso() {
-  return "uso: balanca-controle [--ini ARQUIVO] COMANDO\n"
+  return "uso: balanca-controle [--ini ARQUIVO] [--tempo-limite S] COMANDO\n"
+         "     balanca-controle --help | --version\n"
          "Comanda a balança virtual em execução com o arquivo de configuração ARQUIVO\n"
          "(por padrão o balanca-virtual.INI da pasta deste programa).\n"
+         "  --tempo-limite S  quanto esperar pela resposta, em segundos (padrão " +
+         std::to_string(TempoLimitePadraoS) +
+         ";\n"
+         "                    0 espera sem limite); em trafego, só pela primeira\n"
+         "                    linha: depois acompanha enquanto a balança viver\n"
          "Comandos:\n"
          "  peso 7,318          define o peso em kg (vírgula ou ponto decimal)\n"
          "  gerar               gera um peso, como o botão \"Gerar peso\"\n"
@@ -95,7 +125,8 @@ std::string TextoDeUso() {
          "  estado              mostra o estado, uma linha nome=valor cada\n"
          "  trafego             acompanha o registro de tráfego até Ctrl+C\n"
          "Saída: 0 sucesso; 1 a balança recusou o comando (a mensagem vai para a\n"
-         "saída de erro); 2 argumentos inválidos ou nenhuma balança em execução.\n";
+         "saída de erro); 2 argumentos inválidos ou nenhuma balança em execução;\n"
+         "3 a balança não respondeu dentro do tempo limite.\n";
 }
 
 std::string ArquivoIniAoLado() {

@@ -7,10 +7,19 @@
 
 namespace Balanca::Controle {
 
+// How long the tool has to answer when --tempo-limite is not given. A live
+// tool answers in milliseconds; the slowest answer is a command that sends a
+// frame to a host that does not read, which gives up after its 1 s send
+// limit, possibly behind a tick doing the same. Five seconds is more than
+// twice that, and short enough that a script notices a frozen tool quickly.
+inline constexpr int TempoLimitePadraoS = 5;
+
 struct TArgumentosControle {
-  std::string ArquivoIni; // --ini; empty: the one beside balanca-controle
-  std::string Comando;    // the command's words joined by spaces
+  std::string ArquivoIni;                // --ini; empty: the one beside balanca-controle
+  std::string Comando;                   // the command's words joined by spaces
+  int TempoLimiteS = TempoLimitePadraoS; // --tempo-limite; 0: no limit
   bool Ajuda = false;
+  bool Versao = false;
 };
 
 class EArgumentoInvalido : public std::invalid_argument {

@@ -1,9 +1,14 @@
 #include "Cliente.h"
 
+#include "Relogio.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +16,9 @@
 namespace Balanca::Controle {
 
 namespace {
+
+// No deadline: the wait lasts as long as the tool keeps the channel open.
+using TPrazo = std::optional<TRelogio::time_point>;
 
 class TConexao {
 public:
@@ -24,11 +32,30 @@ private:
   int FDescritor;
 };
 
-// -1 with errno set when nothing listens there or it cannot be reached.
-int Conectar(const std::string& ASoquete) {
+// What is left until APrazo, for poll and SO_SNDTIMEO; -1 for no deadline.
+int MilissegundosRestantes(const TPrazo& APrazo) {
+  return APrazo ? MilissegundosAte(*APrazo) : -1;
+}
+
+// Bounds connect (a tool that stopped accepting fills its queue, and then
+// connect waits for room) and send by APrazo.
+void LimitarEnvio(int ASoquete, const TPrazo& APrazo) {
+  if (!APrazo)
+    return;
+  const int ms = std::max(MilissegundosRestantes(APrazo), 1);
+  timeval limite{};
+  limite.tv_sec = ms / 1000;
+  limite.tv_usec = (ms % 1000) * 1000;
+  ::setsockopt(ASoquete, SOL_SOCKET, SO_SNDTIMEO, &limite, sizeof limite);
+}
+
+// -1 with errno set when nothing listens there, it cannot be reached, or
+// (EAGAIN) APrazo passed first.
+int Conectar(const std::string& ASoquete, const TPrazo& APrazo) {
   const int soquete = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (soquete < 0)
     return -1;
+  LimitarEnvio(soquete, APrazo);
   sockaddr_un endereco{};
   endereco.sun_family = AF_UNIX;
   std::memcpy(endereco.sun_path, ASoquete.data(), ASoquete.size());
@@ -41,7 +68,9 @@ int Conectar(const std::string& ASoquete) {
   return soquete;
 }
 
-bool EscreverTudo(int ADescritor, std::string_view ATexto) {
+// False with errno set when the text could not all be sent: the peer gone,
+// or (EAGAIN) the send limit passed.
+bool EnviarTudoOuFalso(int ADescritor, std::string_view ATexto) {
   while (!ATexto.empty()) {
     const ssize_t n = ::send(ADescritor, ATexto.data(), ATexto.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR)
@@ -53,13 +82,37 @@ bool EscreverTudo(int ADescritor, std::string_view ATexto) {
   return true;
 }
 
-// Reads the first line (the status), then copies the rest as it comes.
-int Retransmitir(int ADescritor) {
+// False when APrazo passed with nothing to read.
+bool EsperarLeitura(int ADescritor, const TPrazo& APrazo) {
+  for (;;) {
+    pollfd alvo{ADescritor, POLLIN, 0};
+    const int prontos = ::poll(&alvo, 1, MilissegundosRestantes(APrazo));
+    if (prontos < 0 && errno == EINTR)
+      continue;
+    // An error or hang-up is for the read to find.
+    return prontos != 0;
+  }
+}
+
+void AvisarSemResposta(std::chrono::seconds ATempoLimite) {
+  std::cerr << "balanca-controle: a balança não respondeu em " << ATempoLimite.count()
+            << " s (--tempo-limite)\n";
+}
+
+// Reads the first line (the status), then copies the rest as it comes. The
+// deadline holds until the tool closes, or only until the status line when
+// AAcompanha (trafego).
+int Retransmitir(int ADescritor, const TPrazo& APrazo, bool AAcompanha,
+                 std::chrono::seconds ATempoLimite) {
   std::string status;
   std::ostream* destino = nullptr;
   int saida = SaidaUsoOuSemBalanca;
   char bloco[4096];
   for (;;) {
+    if (!EsperarLeitura(ADescritor, destino && AAcompanha ? TPrazo() : APrazo)) {
+      AvisarSemResposta(ATempoLimite);
+      return SaidaSemResposta;
+    }
     const ssize_t n = ::read(ADescritor, bloco, sizeof bloco);
     if (n < 0 && errno == EINTR)
       continue;
@@ -87,9 +140,15 @@ int Retransmitir(int ADescritor) {
 
 } // namespace
 
-int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando) {
-  const int soquete = Conectar(ALocal.Soquete);
+int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando,
+                  std::chrono::seconds ATempoLimite) {
+  const TPrazo prazo = ATempoLimite.count() > 0 ? TPrazo(TRelogio::now() + ATempoLimite) : TPrazo();
+  const int soquete = Conectar(ALocal.Soquete, prazo);
   if (soquete < 0) {
+    if (errno == EAGAIN) {
+      AvisarSemResposta(ATempoLimite);
+      return SaidaSemResposta;
+    }
     if (errno == ENOENT || errno == ECONNREFUSED)
       std::cerr << "balanca-controle: nenhuma balança em execução para " << ALocal.ArquivoIni
                 << "\n";
@@ -99,11 +158,18 @@ int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando) {
     return SaidaUsoOuSemBalanca;
   }
   TConexao conexao(soquete);
-  if (!EscreverTudo(conexao.Descritor(), AComando + "\n")) {
+  LimitarEnvio(conexao.Descritor(), prazo);
+  if (!EnviarTudoOuFalso(conexao.Descritor(), AComando + "\n")) {
+    if (errno == EAGAIN) {
+      AvisarSemResposta(ATempoLimite);
+      return SaidaSemResposta;
+    }
     std::cerr << "balanca-controle: a balança fechou o canal: " << std::strerror(errno) << "\n";
     return SaidaUsoOuSemBalanca;
   }
-  return Retransmitir(conexao.Descritor());
+  // The one command whose answer has no end of its own.
+  const bool acompanha = AComando == "trafego";
+  return Retransmitir(conexao.Descritor(), prazo, acompanha, ATempoLimite);
 }
 
 } // namespace Balanca::Controle

@@ -8,6 +8,7 @@
 
 #include "LocalDoControle.h"
 
+#include <chrono>
 #include <string>
 
 namespace Balanca::Controle {
@@ -15,9 +16,15 @@ namespace Balanca::Controle {
 inline constexpr int SaidaSucesso = 0;
 inline constexpr int SaidaErroDaBalanca = 1;
 inline constexpr int SaidaUsoOuSemBalanca = 2;
+inline constexpr int SaidaSemResposta = 3;
 
 // Sends ACOMANDO to the tool at ALocal and relays its answer; the exit
-// status for the client.
-int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando);
+// status for the client. The whole exchange (reaching the tool, sending,
+// the whole answer) must end within ATempoLimite, zero for no limit, or it
+// ends with SaidaSemResposta: a frozen tool never keeps a script waiting.
+// "trafego" is bounded only until its first line: after that it follows the
+// log for as long as the tool keeps the channel open, quiet or not.
+int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando,
+                  std::chrono::seconds ATempoLimite);
 
 } // namespace Balanca::Controle

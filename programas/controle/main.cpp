@@ -20,10 +20,15 @@ int main(int argc, char* argv[]) {
     std::cout << TextoDeUso();
     return SaidaSucesso;
   }
+  if (argumentos.Versao) {
+    std::cout << "balanca-controle " BALANCA_VERSAO "\n";
+    return SaidaSucesso;
+  }
   const std::string ini =
       argumentos.ArquivoIni.empty() ? ArquivoIniAoLado() : argumentos.ArquivoIni;
   try {
-    return EnviarComando(LocalDoControle(ini), argumentos.Comando);
+    return EnviarComando(LocalDoControle(ini), argumentos.Comando,
+                         std::chrono::seconds(argumentos.TempoLimiteS));
   } catch (const ELocalDoControle& erro) {
     std::cerr << "balanca-controle: " << erro.what() << "\n";
     return SaidaUsoOuSemBalanca;

@@ -5,12 +5,10 @@
 //   balanca-ini ARQUIVO SECAO CHAVE VALOR        writes it
 //   balanca-ini --remover ARQUIVO SECAO CHAVE    removes its line
 //   balanca-ini --help                           shows how to use it
+//   balanca-ini --version                        shows the version
 
+#include "ArgumentosDoPrograma.h"
 #include "Ini.h"
-
-#ifdef _WIN32
-#include "TextoWin.h"
-#endif
 
 #include <iostream>
 #include <string>
@@ -19,15 +17,21 @@
 
 namespace {
 
+constexpr int SaidaSucesso = 0;
 constexpr int SaidaFalhaAoGravar = 1;
 constexpr int SaidaUso = 2;
 
 void EscreverUso(std::ostream& ASaida) {
   ASaida << "uso: balanca-ini ARQUIVO SECAO CHAVE [VALOR]\n"
             "     balanca-ini --remover ARQUIVO SECAO CHAVE\n"
+            "     balanca-ini --help | --version\n"
+            "Lê, grava ou remove uma chave de um arquivo INI, como o balanca-virtual.INI,\n"
+            "para scripts: nenhum outro byte do arquivo muda.\n"
             "  sem VALOR, mostra o valor da chave (vazio quando falta);\n"
             "  com VALOR, grava-o sem mudar mais nada no arquivo;\n"
-            "  --remover apaga a linha da chave e nada mais (falta não é erro).\n";
+            "  --remover apaga a linha da chave e nada mais (falta não é erro).\n"
+            "Saída: 0 sucesso (também quando a chave falta); 1 o arquivo não pôde ser\n"
+            "gravado (o motivo vai para a saída de erro); 2 argumentos inválidos.\n";
 }
 
 int Gravar(const std::string& AArquivo, const std::string& ASecao, const std::string& AChave,
@@ -41,27 +45,22 @@ int Gravar(const std::string& AArquivo, const std::string& ASecao, const std::st
     std::cerr << "balanca-ini: " << erro.what() << "\n";
     return SaidaFalhaAoGravar;
   }
-  return 0;
-}
-
-std::vector<std::string> ArgumentosDoPrograma([[maybe_unused]] int argc,
-                                              [[maybe_unused]] char* argv[]) {
-#ifdef _WIN32
-  return Balanca::ArgumentosDaLinhaDeComando();
-#else
-  return {argv + 1, argv + argc};
-#endif
+  return SaidaSucesso;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-  const std::vector<std::string> argumentos = ArgumentosDoPrograma(argc, argv);
+  const std::vector<std::string> argumentos = Balanca::ArgumentosDoPrograma(argc, argv);
   const std::string_view primeiro =
       argumentos.empty() ? std::string_view() : std::string_view(argumentos[0]);
   if (argumentos.size() == 1 && (primeiro == "--help" || primeiro == "-h")) {
     EscreverUso(std::cout);
-    return 0;
+    return SaidaSucesso;
+  }
+  if (argumentos.size() == 1 && primeiro == "--version") {
+    std::cout << "balanca-ini " BALANCA_VERSAO "\n";
+    return SaidaSucesso;
   }
   if (primeiro == "--remover" && argumentos.size() == 4)
     return Gravar(argumentos[1], argumentos[2], argumentos[3], nullptr);
@@ -71,7 +70,7 @@ int main(int argc, char* argv[]) {
   }
   if (argumentos.size() == 3) {
     std::cout << Balanca::LerIni(argumentos[0], argumentos[1], argumentos[2]) << "\n";
-    return 0;
+    return SaidaSucesso;
   }
   if (argumentos.size() == 4)
     return Gravar(argumentos[0], argumentos[1], argumentos[2], &argumentos[3]);

@@ -1,8 +1,10 @@
 #pragma once
-// A whole small text file on POSIX: read with a size cap, and changed so that
-// neither a crash nor another program's edit made meanwhile is lost. Failures
-// are std::system_error carrying the system's error number; the callers turn
-// them into their own errors.
+// A whole small text file: read with a size cap, and changed so that neither
+// a crash nor another program's edit made meanwhile is lost. One
+// implementation per system behind this one header: ArquivoTexto.cpp on
+// POSIX, ArquivoTextoWin.cpp on Windows (where the save goes through
+// ReplaceFileW). Failures are std::system_error carrying the system's error
+// number; the callers turn them into their own errors.
 
 #include <cstddef>
 #include <functional>
@@ -19,10 +21,14 @@ inline constexpr std::size_t TamanhoMaximoArquivoTexto = 16u * 1024u * 1024u;
 // The path a write to APath lands on: symbolic links followed, also when the
 // last one leads nowhere yet (its target is then the file to create). A
 // relative link is resolved from the folder holding it. Throws
-// std::system_error (ELOOP) for a chain of more than 40 links.
+// std::system_error (ELOOP) for a chain of more than 40 links, and for a
+// link in a sticky folder anyone may write (such as /tmp) that belongs
+// neither to the user nor to the folder's owner, as the kernel refuses to
+// follow it under fs.protected_symlinks. Windows has no such rule.
 std::string DestinoFinal(const std::string& APath);
 
-// The contents of the regular file at APath (links followed), or nullopt
+// The contents of the regular file at APath (links followed as DestinoFinal
+// does, refused links included), or nullopt
 // when there is no file there (ENOENT). Throws std::system_error for
 // everything else: no permission, a directory (EISDIR) or another kind of
 // file in its place, a file above TamanhoMaximoArquivoTexto (EFBIG), a read

@@ -17,6 +17,12 @@ TEST(Argumentos, LinhasValidas) {
       {{"a", "--count", "2", "--count", "3"}, {"a", 3, 1000, 2000, false, {}}},
       {{"a", "--count", "2147483647"}, {"a", 2147483647, 1000, 2000, false, {}}},
       {{"a", "--count", "007"}, {"a", 7, 1000, 2000, false, {}}},
+      // The Portuguese names, and both names mixed: the last one given wins.
+      {{"/dev/pts/3", "--vezes", "5"}, {"/dev/pts/3", 5, 1000, 2000, false, {}}},
+      {{"--vezes=7", "--intervalo=0", "--tempo-limite=300", "x"}, {"x", 7, 0, 300, false, {}}},
+      {{"--tempo-limite", "1", "a", "--intervalo", "250"}, {"a", 1, 250, 1, false, {}}},
+      {{"a", "--count", "2", "--vezes", "3", "--timeout", "9", "--tempo-limite", "8"},
+       {"a", 3, 1000, 8, false, {}}},
   };
   for (const auto& caso : casos) {
     const TArgumentos lido = LerArgumentos(caso.argumentos);
@@ -25,6 +31,7 @@ TEST(Argumentos, LinhasValidas) {
     EXPECT_EQ(lido.IntervaloMs, caso.esperado.IntervaloMs);
     EXPECT_EQ(lido.PrazoMs, caso.esperado.PrazoMs);
     EXPECT_FALSE(lido.Ajuda);
+    EXPECT_FALSE(lido.Versao);
   }
 }
 
@@ -32,6 +39,16 @@ TEST(Argumentos, AjudaDispensaODispositivo) {
   for (const auto& argumentos : std::vector<std::vector<std::string>>{
            {"--help"}, {"-h"}, {"/dev/ttyS0", "--help"}, {"--count", "0", "--help"}})
     EXPECT_TRUE(LerArgumentos(argumentos).Ajuda) << argumentos.front();
+}
+
+TEST(Argumentos, VersaoDispensaODispositivo) {
+  for (const auto& argumentos : std::vector<std::vector<std::string>>{
+           {"--version"}, {"/dev/ttyS0", "--version"}, {"--vezes", "0", "--version"}}) {
+    const TArgumentos lido = LerArgumentos(argumentos);
+    EXPECT_TRUE(lido.Versao) << argumentos.front();
+    EXPECT_FALSE(lido.Ajuda) << argumentos.front();
+  }
+  EXPECT_TRUE(LerArgumentos({"--version", "--help"}).Ajuda); // help says more
 }
 
 TEST(Argumentos, LinhasInvalidasDizemOQueFalhou) {
@@ -58,6 +75,12 @@ TEST(Argumentos, LinhasInvalidasDizemOQueFalhou) {
       {{"a", "--timeout", "0"}, "--timeout: \"0\""},
       {{"a", "--interval", "-5"}, "--interval: \"-5\""},
       {{"a", "--interval", "1e3"}, "--interval: \"1e3\""},
+      {{"a", "--vezes"}, "falta o valor de --vezes"},
+      {{"a", "--tempo-limite"}, "falta o valor de --tempo-limite"},
+      {{"a", "--vezes", "0"}, "--vezes: \"0\""},
+      {{"a", "--tempo-limite", "0"}, "--tempo-limite: \"0\""},
+      {{"a", "--intervalo", "-5"}, "--intervalo: \"-5\""},
+      {{"a", "--tempo", "5"}, "opção desconhecida: --tempo"},
       {{"a", "--verbose"}, "opção desconhecida: --verbose"},
       {{"a", "-c", "3"}, "opção desconhecida: -c"},
       {{"a", "--counts=3"}, "opção desconhecida: --counts=3"},

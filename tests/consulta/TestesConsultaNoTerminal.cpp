@@ -85,7 +85,7 @@ TEST_F(ConsultaNoTerminal, QuadroIncompletoMostraOQueChegou) {
 TEST_F(ConsultaNoTerminal, RespostaAntigaNaFilaNaoContaComoResposta) {
   // Left from an earlier exchange before the program even started.
   ASSERT_TRUE(FBalanca.Escrever(Stx + "99999" + Etx));
-  const auto consulta = Consultar({"--count", "2", "--interval", "0"});
+  const auto consulta = Consultar({"--vezes", "2", "--intervalo", "0"}); // the Portuguese names
   AguardarPedido();
   ASSERT_TRUE(FBalanca.Escrever(Stx + "IIIII" + Etx));
   AguardarPedido();

@@ -241,6 +241,10 @@ TEST(ControleSemBalanca, SemBalancaOuArgumentosRuinsSaemComDois) {
       {{"monitorar", "talvez"}, "monitorar liga ou monitorar desliga"},
       {{"--bogus", "estado"}, "opção desconhecida: --bogus"},
       {{"--ini"}, "falta o arquivo de --ini"},
+      {{"--tempo-limite"}, "falta o valor de --tempo-limite"},
+      {{"--tempo-limite", "-1", "estado"}, "valor inválido para --tempo-limite: \"-1\""},
+      {{"--tempo-limite=5s", "estado"}, "valor inválido para --tempo-limite: \"5s\""},
+      {{"--tempo-limite", "1,5", "estado"}, "valor inválido para --tempo-limite: \"1,5\""},
   };
   for (const auto& caso : casos) {
     const Balanca::Testes::TResultado fim = Controlar(caso.argumentos);

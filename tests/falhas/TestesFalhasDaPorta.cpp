@@ -408,7 +408,7 @@ std::string TestesFalhasDaPorta::BytesAleatoriosSemEnq(std::size_t ATamanho) {
 // A blocking host: waits only for room in the line, as long as the whole
 // flood may take.
 bool TestesFalhasDaPorta::EscreverSemPausa(int AMestre, const std::string& ABytes) {
-  return Balanca::EscreverTudo(AMestre, ABytes, Balanca::PrazoDe(LimiteDaEnxurrada)) == 0;
+  return Balanca::EscreverTudoOuErrno(AMestre, ABytes, Balanca::PrazoDe(LimiteDaEnxurrada)) == 0;
 }
 
 QTEST_MAIN(TestesFalhasDaPorta)

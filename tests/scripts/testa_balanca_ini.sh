@@ -53,5 +53,37 @@ falha_ao_gravar() {
 falha_ao_gravar --remover "$PASTA/pasta.INI" PORTAS COM1
 falha_ao_gravar "$PASTA/pasta.INI" PORTAS COM1 /dev/x
 
+# Root and another user's link in a sticky folder anyone may write (as in
+# /tmp): refused as the kernel's fs.protected_symlinks refuses it, so root's
+# own file is neither replaced nor created; the user's own link there is
+# followed. Only root can give a link to another user.
+if [ "$(id -u)" -eq 0 ]; then
+  COMPARTILHADA=$PASTA/compartilhada
+  mkdir "$COMPARTILHADA" && chmod 1777 "$COMPARTILHADA"
+  printf '[CONFIG]\nPortaComunicacao=COM1\n' >"$PASTA/de-root.INI"
+  antes=$(stat -c %i "$PASTA/de-root.INI")
+  ln -s "$PASTA/de-root.INI" "$COMPARTILHADA/alheio.INI"
+  ln -s "$PASTA/criado.INI" "$COMPARTILHADA/pendente.INI"
+  chown -h 65534:65534 "$COMPARTILHADA/alheio.INI" "$COMPARTILHADA/pendente.INI"
+  for ligacao in alheio pendente; do
+    "$BALANCA_INI" "$COMPARTILHADA/$ligacao.INI" CONFIG PortaComunicacao COM2 2>"$PASTA/erro"
+    status=$?
+    [ "$status" -eq 1 ] || falhar "root wrote through another user's link $ligacao (status $status)"
+    grep -q 'balanca-ini: Não foi possível gravar.*owned by another user' "$PASTA/erro" ||
+      falhar "no reason for the refused link $ligacao: $(cat "$PASTA/erro")"
+  done
+  [ "$(stat -c %i "$PASTA/de-root.INI")" = "$antes" ] || falhar "root's file was replaced"
+  [ "$(cat "$PASTA/de-root.INI")" = $'[CONFIG]\nPortaComunicacao=COM1' ] ||
+    falhar "root's file changed: $(cat "$PASTA/de-root.INI")"
+  [ -e "$PASTA/criado.INI" ] && falhar "a dangling link made root create its target"
+  [ -z "$("$BALANCA_INI" "$COMPARTILHADA/alheio.INI" CONFIG PortaComunicacao)" ] ||
+    falhar "root read through another user's link"
+  ln -s "$PASTA/de-root.INI" "$COMPARTILHADA/proprio.INI"
+  "$BALANCA_INI" "$COMPARTILHADA/proprio.INI" CONFIG PortaComunicacao COM3 ||
+    falhar "root's own link in the shared folder was refused"
+  [ "$("$BALANCA_INI" "$PASTA/de-root.INI" CONFIG PortaComunicacao)" = COM3 ] ||
+    falhar "root's own link was not written through"
+fi
+
 [ "$FALHAS" -eq 0 ] && echo "ok" && exit 0
 exit 1

@@ -223,6 +223,67 @@ TEST_F(LerIniTeste, LigacaoSimbolicaGravadaNoAlvo) {
   EXPECT_EQ(LerBytes(Caminho("real/novo.INI")), "[CONFIG]\nPortaComunicacao=COM4\n");
 }
 
+// A link another user made in a sticky folder anyone may write (as /tmp) is
+// refused, as the kernel's fs.protected_symlinks refuses it, also where the
+// kernel's rule is off: root neither writes through it into a file of its
+// own, nor creates the file a dangling one names, nor reads through it. The
+// user's own links, the folder owner's, and links in any other folder are
+// followed as before.
+TEST_F(LerIniTeste, LigacaoDeOutroUsuarioEmPastaCompartilhada) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a link to another user";
+  struct Caso {
+    const char* nome;
+    mode_t modoDaPasta;
+    uid_t donoDaPasta;
+    uid_t donoDaLigacao;
+    bool seguida;
+  } casos[] = {
+      {"another user's link, sticky shared folder", 01777, 0, UidNinguem, false},
+      {"own link, sticky shared folder", 01777, 0, 0, true},
+      {"the folder owner's link, sticky shared folder", 01777, UidNinguem, UidNinguem, true},
+      {"another user's link, shared folder without sticky bit", 0777, 0, UidNinguem, true},
+      {"another user's link, sticky folder only its owner writes", 01755, 0, UidNinguem, true},
+  };
+  const std::string original = "[CONFIG]\nPortaComunicacao=COM1\n";
+  int i = 0;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::string pasta = Caminho("pasta" + std::to_string(++i));
+    const std::string alvo = Caminho("alvo" + std::to_string(i) + ".INI");
+    const std::string ausente = Caminho("ausente" + std::to_string(i) + ".INI");
+    const std::string ligacao = pasta + "/balanca.INI";
+    const std::string pendente = pasta + "/pendente.INI";
+    fs::create_directory(pasta);
+    ASSERT_EQ(::chmod(pasta.c_str(), caso.modoDaPasta), 0);
+    ASSERT_EQ(::chown(pasta.c_str(), caso.donoDaPasta, caso.donoDaPasta), 0);
+    EscreverBytes(alvo, original);
+    const ino_t inode = Estado(alvo).st_ino;
+    fs::create_symlink(alvo, ligacao);
+    fs::create_symlink(ausente, pendente);
+    ASSERT_EQ(::lchown(ligacao.c_str(), caso.donoDaLigacao, caso.donoDaLigacao), 0);
+    ASSERT_EQ(::lchown(pendente.c_str(), caso.donoDaLigacao, caso.donoDaLigacao), 0);
+
+    EXPECT_EQ(Ler(ligacao), caso.seguida ? "COM1" : "");
+    const std::string falha = FalhaAoGravar(ligacao);
+    const std::string falhaPendente = FalhaAoGravar(pendente);
+    EXPECT_TRUE(fs::is_symlink(ligacao));
+    if (caso.seguida) {
+      EXPECT_EQ(falha, "");
+      EXPECT_EQ(LerBytes(alvo), "[CONFIG]\nPortaComunicacao=COM2\n");
+      EXPECT_EQ(falhaPendente, "");
+      EXPECT_TRUE(fs::exists(ausente));
+    } else {
+      EXPECT_NE(falha.find("owned by another user"), std::string::npos) << falha;
+      EXPECT_EQ(LerBytes(alvo), original);
+      EXPECT_EQ(Estado(alvo).st_ino, inode);
+      EXPECT_NE(falhaPendente.find("owned by another user"), std::string::npos) << falhaPendente;
+      EXPECT_FALSE(fs::exists(ausente));
+      EXPECT_EQ(NomesNaPasta(pasta), (std::vector<std::string>{"balanca.INI", "pendente.INI"}));
+    }
+  }
+}
+
 // What reading must survive, always as the empty text and leaving the file
 // exactly as it was.
 class LeituraRuimTeste : public TTesteComPasta {

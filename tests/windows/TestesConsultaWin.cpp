@@ -131,6 +131,8 @@ TEST(ConsultaWinSemBalanca, SaidaParaUsoEDispositivoInvalido) {
     std::string erros; // whole, or only its start when the line goes on
   } casos[] = {
       {{"--help"}, 0, "uso: balanca-consulta DISPOSITIVO", ""},
+      {{"--version"}, 0, "balanca-consulta ", ""},
+      {{"COM2", "--vezes", "0"}, 2, "", "balanca-consulta: valor inválido para --vezes: \"0\""},
       {{}, 2, "", "balanca-consulta: falta o dispositivo\nuso: balanca-consulta"},
       {{"COM2", "--count", "0"}, 2, "", "balanca-consulta: valor inválido para --count: \"0\""},
       {{nenhuma},

@@ -38,4 +38,20 @@ TEST_F(FerramentaIniWin, PastaComNomeAlemDaPaginaDeCodigo) {
   EXPECT_EQ(lido.Saida, "COM2\r\n"); // a text line, as Windows ends one
 }
 
+TEST(FerramentaIniWinOpcoes, AjudaEVersaoSaemComZero) {
+  const struct {
+    const char* opcao;
+    std::string inicioDaSaida;
+  } casos[] = {
+      {"--help", "uso: balanca-ini ARQUIVO SECAO CHAVE [VALOR]"},
+      {"--version", "balanca-ini "},
+  };
+  for (const auto& caso : casos) {
+    const TResultado fim = Executar({caso.opcao});
+    EXPECT_EQ(fim.Status, 0u) << caso.opcao << fim.Erros;
+    EXPECT_EQ(fim.Saida.substr(0, caso.inicioDaSaida.size()), caso.inicioDaSaida) << caso.opcao;
+    EXPECT_EQ(fim.Erros, "") << caso.opcao;
+  }
+}
+
 } // namespace
