@@ -154,8 +154,10 @@ void TfrmPrincipal::Comando(int AId, int ANotificacao) {
       {IdCkbMonitorarPorta, &TComportamento::ckbMonitorarPortaClick},
   };
   if (AId == IdCbxPortaComunicacao) {
-    if (ANotificacao == CBN_SELCHANGE)
-      FComportamento->Executar([this] { FComportamento->cbxPortaComunicacaoChange(); });
+    if (ANotificacao != CBN_SELCHANGE)
+      return;
+    FPortaEscolhida = PortaNaLista();
+    FComportamento->Executar([this] { FComportamento->cbxPortaComunicacaoChange(); });
     return;
   }
   if (ANotificacao != BN_CLICKED)
@@ -196,7 +198,14 @@ LRESULT TfrmPrincipal::CorDoTexto(HDC ADc, HWND AControle) {
 
 // --- What the behaviour asks -----------------------------------------------
 
+// The port the user chose, kept from the list's own notices: at a close the
+// list may be gone already (taskkill closes the dropped list first, as a
+// window of its own), and would then read as no port at all.
 std::string TfrmPrincipal::PortaSelecionada() const {
+  return FPortaEscolhida;
+}
+
+std::string TfrmPrincipal::PortaNaLista() const {
   const auto indice = SendMessageW(cbxPortaComunicacao, CB_GETCURSEL, 0, 0);
   if (indice == CB_ERR)
     return {};
@@ -209,6 +218,7 @@ std::string TfrmPrincipal::PortaSelecionada() const {
 
 void TfrmPrincipal::SelecionarPorta(int AIndice) {
   SendMessageW(cbxPortaComunicacao, CB_SETCURSEL, static_cast<WPARAM>(AIndice), 0);
+  FPortaEscolhida = PortaNaLista();
 }
 
 bool TfrmPrincipal::MonitoracaoMarcada() const {
