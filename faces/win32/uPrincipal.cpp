@@ -129,6 +129,12 @@ LRESULT TfrmPrincipal::Tratar(UINT AMensagem, WPARAM AW, LPARAM AL) {
   case WM_CLOSE:
     FormClose();
     return 0;
+  case WM_QUERYENDSESSION:
+    return TRUE; // nothing to ask: the end saves what a close saves
+  case WM_ENDSESSION:
+    if (AW)
+      FimDaSessao();
+    return 0;
   case WM_DESTROY:
     FHandle = nullptr;
     PostQuitMessage(0);
@@ -141,6 +147,13 @@ LRESULT TfrmPrincipal::Tratar(UINT AMensagem, WPARAM AW, LPARAM AL) {
 void TfrmPrincipal::FormClose() {
   FComportamento->FormClose();
   DestroyWindow(FHandle);
+}
+
+// A logoff or shutdown ends the program once this returns, with no
+// WM_CLOSE: the port is saved and let go here, as the close does, and a
+// failed save goes to the log, since no dialog could wait for an answer.
+void TfrmPrincipal::FimDaSessao() {
+  FComportamento->FormCloseSemDialogo();
 }
 
 void TfrmPrincipal::Comando(int AId, int ANotificacao) {

@@ -61,6 +61,7 @@ private:
   LRESULT CorDoTexto(HDC ADc, HWND AControle);
   void DesenharFundo(HDC ADc);
   void FormClose();
+  void FimDaSessao();
   // The name the port list shows selected now; "" when none.
   std::string PortaNaLista() const;
 

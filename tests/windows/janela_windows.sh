@@ -4,8 +4,9 @@
 # own, clicks at the controls' places (xdotool), the bytes a host reads at
 # the Linux end of the socat pair, and the settings file after the close.
 # Then the port list in play when the program ends: dropped and closed with
-# Escape, or a port chosen in it while it is dropped, before taskkill. Each
-# must leave the chosen port in the file.
+# Escape, or a port chosen in it while it is dropped, before taskkill; a port
+# chosen with the keyboard before the session ends. Each must leave the
+# chosen port in the file.
 # Sourced after windows.sh; CTest runs testar_janela_windows. When
 # BALANCA_PASTA_FOTO names a folder, the window's picture is left there as
 # janela-windows.png.
@@ -33,6 +34,7 @@ readonly INI_DEPOIS=$'\r\n[CAIXA]\r\nModelo = Prix 3 ; sem porta\r\n'
 readonly FECHAMENTOS_COM_A_LISTA=(
   "Escape|fechada|fechar_janela_win|COM1"
   "Down Down|aberta|fechar_janela_win|COM3"
+  "Escape Down Down|fechada|encerrar_sessao_win|COM3"
 )
 
 PASTA_JANELA="" PID_XVFB_WIN="" PID_JANELA="" JANELA_WIN=""
@@ -170,6 +172,22 @@ fechar_janela_win() {
     { cat "$PASTA_JANELA/taskkill.log" >&2; return 1; }
   if ! esperar_ate 60 processo_terminou "$PID_JANELA"; then
     echo "FALHA: the program did not end within 60 s of WM_CLOSE" >&2
+    return 1
+  fi
+  wait "$PID_JANELA" || estado=$?
+  PID_JANELA=""
+  return "$estado"
+}
+
+# The session's end as a logoff or shutdown brings it (WM_QUERYENDSESSION,
+# WM_ENDSESSION, no WM_CLOSE), then the end of the program; returns its exit
+# status.
+encerrar_sessao_win() {
+  local estado=0
+  wine wineboot --end-session </dev/null >"$PASTA_JANELA/wineboot.log" 2>&1 ||
+    { cat "$PASTA_JANELA/wineboot.log" >&2; return 1; }
+  if ! esperar_ate 60 processo_terminou "$PID_JANELA"; then
+    echo "FALHA: the program did not end within 60 s of the session's end" >&2
     return 1
   fi
   wait "$PID_JANELA" || estado=$?
