@@ -129,6 +129,12 @@ LRESULT TfrmPrincipal::Tratar(UINT AMensagem, WPARAM AW, LPARAM AL) {
   case WM_CLOSE:
     FormClose();
     return 0;
+  case WM_QUERYENDSESSION:
+    return TRUE; // nothing to ask: the end saves what a close saves
+  case WM_ENDSESSION:
+    if (AW)
+      FimDaSessao();
+    return 0;
   case WM_DESTROY:
     FHandle = nullptr;
     PostQuitMessage(0);
@@ -143,6 +149,13 @@ void TfrmPrincipal::FormClose() {
   DestroyWindow(FHandle);
 }
 
+// A logoff or shutdown ends the program once this returns, with no
+// WM_CLOSE: the port is saved and let go here, as the close does, and a
+// failed save goes to the log, since no dialog could wait for an answer.
+void TfrmPrincipal::FimDaSessao() {
+  FComportamento->FormCloseSemDialogo();
+}
+
 void TfrmPrincipal::Comando(int AId, int ANotificacao) {
   using TManipulador = void (TComportamento::*)();
   static const std::pair<int, TManipulador> Botoes[] = {
@@ -154,8 +167,10 @@ void TfrmPrincipal::Comando(int AId, int ANotificacao) {
       {IdCkbMonitorarPorta, &TComportamento::ckbMonitorarPortaClick},
   };
   if (AId == IdCbxPortaComunicacao) {
-    if (ANotificacao == CBN_SELCHANGE)
-      FComportamento->Executar([this] { FComportamento->cbxPortaComunicacaoChange(); });
+    if (ANotificacao != CBN_SELCHANGE)
+      return;
+    FPortaEscolhida = PortaNaLista();
+    FComportamento->Executar([this] { FComportamento->cbxPortaComunicacaoChange(); });
     return;
   }
   if (ANotificacao != BN_CLICKED)
@@ -196,7 +211,14 @@ LRESULT TfrmPrincipal::CorDoTexto(HDC ADc, HWND AControle) {
 
 // --- What the behaviour asks -----------------------------------------------
 
+// The port the user chose, kept from the list's own notices: at a close the
+// list may be gone already (taskkill closes the dropped list first, as a
+// window of its own), and would then read as no port at all.
 std::string TfrmPrincipal::PortaSelecionada() const {
+  return FPortaEscolhida;
+}
+
+std::string TfrmPrincipal::PortaNaLista() const {
   const auto indice = SendMessageW(cbxPortaComunicacao, CB_GETCURSEL, 0, 0);
   if (indice == CB_ERR)
     return {};
@@ -209,6 +231,7 @@ std::string TfrmPrincipal::PortaSelecionada() const {
 
 void TfrmPrincipal::SelecionarPorta(int AIndice) {
   SendMessageW(cbxPortaComunicacao, CB_SETCURSEL, static_cast<WPARAM>(AIndice), 0);
+  FPortaEscolhida = PortaNaLista();
 }
 
 bool TfrmPrincipal::MonitoracaoMarcada() const {

@@ -61,6 +61,9 @@ private:
   LRESULT CorDoTexto(HDC ADc, HWND AControle);
   void DesenharFundo(HDC ADc);
   void FormClose();
+  void FimDaSessao();
+  // The name the port list shows selected now; "" when none.
+  std::string PortaNaLista() const;
 
   // What the behaviour asks of this window.
   std::string PortaSelecionada() const override;
@@ -81,6 +84,7 @@ private:
   HFONT FFonte = nullptr;
   std::vector<HFONT> FFontesEstreitas;
   bool FTimerAtivo = false;
+  std::string FPortaEscolhida;
   std::FILE* FLog = nullptr;
   std::unique_ptr<Balanca::TComportamento> FComportamento;
 };

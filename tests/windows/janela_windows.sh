@@ -3,6 +3,10 @@
 # its own: the .exe copied into a folder with a settings file of the test's
 # own, clicks at the controls' places (xdotool), the bytes a host reads at
 # the Linux end of the socat pair, and the settings file after the close.
+# Then the port list in play when the program ends: dropped and closed with
+# Escape, or a port chosen in it while it is dropped, before taskkill; a port
+# chosen with the keyboard before the session ends. Each must leave the
+# chosen port in the file.
 # Sourced after windows.sh; CTest runs testar_janela_windows. When
 # BALANCA_PASTA_FOTO names a folder, the window's picture is left there as
 # janela-windows.png.
@@ -14,6 +18,7 @@ readonly LEGENDA_JANELA_WIN='^Tarvessa \(Filizola / Toledo\)$'
 # that covers only its client area (measured with Wine 8.0: position 3,22 and
 # geometry 801x477, the frame and caption left to a manager that is absent).
 readonly CENTRO_ENVIAR_PESO=(380 350) CENTRO_SOBREPESO=(90 424) CAIXA_MONITORAR=(169 268)
+readonly CENTRO_LISTA_PORTAS=(87 268)
 
 readonly QUADRO_1000=' 02 30 31 30 30 30 03 ' QUADRO_SOBREPESO=' 02 53 53 53 53 53 03 '
 
@@ -21,6 +26,16 @@ readonly QUADRO_1000=' 02 30 31 30 30 30 03 ' QUADRO_SOBREPESO=' 02 53 53 53 53 
 # right after the section's last key; CRLF as Windows editors write it.
 readonly INI_ANTES=$'; Balança do caixa 3, não apagar\r\n[CONFIG]\r\nTema=claro\r\n'
 readonly INI_DEPOIS=$'\r\n[CAIXA]\r\nModelo = Prix 3 ; sem porta\r\n'
+
+# The ends with the port list in play, one "keys|list after|end|port" a
+# line: the keys typed once a click has dropped the list, whether it is
+# dropped after them, how the program ends (a function below) and the port
+# the settings file must say then.
+readonly FECHAMENTOS_COM_A_LISTA=(
+  "Escape|fechada|fechar_janela_win|COM1"
+  "Down Down|aberta|fechar_janela_win|COM3"
+  "Escape Down Down|fechada|encerrar_sessao_win|COM3"
+)
 
 PASTA_JANELA="" PID_XVFB_WIN="" PID_JANELA="" JANELA_WIN=""
 
@@ -84,6 +99,25 @@ janela_ou_fim() {
   [ -n "$JANELA_WIN" ] || processo_terminou "$PID_JANELA"
 }
 
+# Starts EXE under HOST and waits for its window, whose id it leaves in
+# JANELA_WIN; says why when none shows.
+mostrar_janela_win() {
+  local host=$1 exe=$2
+  iniciar_janela_win "$host" "$exe" || return 1
+  esperar_ate 120 janela_ou_fim
+  [ -n "$JANELA_WIN" ] && return 0
+  if processo_terminou "$PID_JANELA"; then
+    wait "$PID_JANELA"
+    echo "FALHA: the program ended with status $? before its window showed" >&2
+    PID_JANELA=""
+  else
+    echo "FALHA: no window captioned Tarvessa (Filizola / Toledo) within 120 s" >&2
+    mostrar_janelas_win
+  fi
+  cat "$PASTA_JANELA/wine.log" >&2
+  return 1
+}
+
 clicar_win() {
   timeout 30 xdotool mousemove --window "$1" "$2" "$3" click 1
 }
@@ -145,6 +179,81 @@ fechar_janela_win() {
   return "$estado"
 }
 
+# The session's end as a logoff or shutdown brings it (WM_QUERYENDSESSION,
+# WM_ENDSESSION, no WM_CLOSE), then the end of the program; returns its exit
+# status.
+encerrar_sessao_win() {
+  local estado=0
+  wine wineboot --end-session </dev/null >"$PASTA_JANELA/wineboot.log" 2>&1 ||
+    { cat "$PASTA_JANELA/wineboot.log" >&2; return 1; }
+  if ! esperar_ate 60 processo_terminou "$PID_JANELA"; then
+    echo "FALHA: the program did not end within 60 s of the session's end" >&2
+    return 1
+  fi
+  wait "$PID_JANELA" || estado=$?
+  PID_JANELA=""
+  return "$estado"
+}
+
+# What the port list shows, as ESTADO (estado_da_lista.exe) reads it from the
+# window: "2 aberta" is COM3 selected and the list dropped. Through a file,
+# as wine_teste.sh explains.
+lista_win() {
+  local estado=$1 lido=$PASTA_JANELA/lista.txt
+  wine "$estado" </dev/null >"$lido" 2>/dev/null || true
+  tr -d '\r\n' <"$lido"
+}
+
+lista_mostra_win() {
+  [ "$(lista_win "$1")" = "$2" ]
+}
+
+# Drops the list, waits for it, types the keys and waits for the list to
+# show what they lead to, so that the end comes after them.
+usar_lista_win() {
+  local estado=$1 teclas=$2 esperado=$3
+  clicar_win "$JANELA_WIN" "${CENTRO_LISTA_PORTAS[@]}"
+  if ! esperar_ate 30 lista_mostra_win "$estado" "0 aberta"; then
+    echo "FALHA: the port list did not drop with COM1 selected on a click" >&2
+    return 1
+  fi
+  # shellcheck disable=SC2086 # one key a word
+  timeout 30 xdotool key $teclas
+  if ! esperar_ate 30 lista_mostra_win "$estado" "$esperado"; then
+    echo "FALHA: after $teclas the list shows [$(lista_win "$estado")], not [$esperado]" >&2
+    return 1
+  fi
+}
+
+# The settings file as the test writes it, with APORTA saved when given.
+ini_com_porta_win() {
+  printf '%s' "$INI_ANTES"
+  [ -z "${1:-}" ] || printf 'PortaComunicacao=%s\r\n' "$1"
+  printf '%s' "$INI_DEPOIS"
+}
+
+# Each end of FECHAMENTOS_COM_A_LISTA on a fresh program and settings file;
+# the number of cases that failed.
+testar_fechamentos_win() {
+  local host=$1 exe=$2 estado=$3 caso teclas lista fim porta falhas=0 indice
+  for caso in "${FECHAMENTOS_COM_A_LISTA[@]}"; do
+    IFS='|' read -r teclas lista fim porta <<<"$caso"
+    indice=$((${porta#COM} - 1))
+    ini_com_porta_win >"$PASTA_JANELA/balanca-virtual.INI"
+    mostrar_janela_win "$host" "$exe" || { falhas=$((falhas + 1)); continue; }
+    if ! usar_lista_win "$estado" "$teclas" "$indice $lista"; then
+      falhas=$((falhas + 1))
+      fechar_janela_win || true
+      continue
+    fi
+    "$fim" || { echo "FALHA: $fim ended with status $?" >&2; falhas=$((falhas + 1)); }
+    conferir_win "settings file after [$teclas] and $fim" \
+      "$(ini_com_porta_win "$porta" | od -An -c)" \
+      "$(od -An -c "$PASTA_JANELA/balanca-virtual.INI")" || falhas=$((falhas + 1))
+  done
+  return "$falhas"
+}
+
 # Ends whatever is still running, on every way out: the program's whole tree,
 # the pair, the display. The Wine server is the fixture's, and stays.
 limpar_janela_win() {
@@ -163,9 +272,10 @@ limpar_janela_win() {
 }
 
 # PORTAS: where COM1 and COM2 lead; EXE: balanca-virtual.exe; HOST: the
-# launcher balanca-host. A subshell, so that its trap is its own.
+# launcher balanca-host; ESTADO: estado_da_lista.exe. A subshell, so that its
+# trap is its own.
 testar_janela_windows() (
-  local portas=$1 exe=$2 host=$3 janela copia falhas=0
+  local portas=$1 exe=$2 host=$3 estado=$4 janela copia falhas=0
   export WINEDEBUG=-all
   if [ ! -x "$host" ]; then
     echo "balanca-host is missing at $host: build the Linux tree first (cmake --build build --target balanca-host)." >&2
@@ -176,26 +286,13 @@ testar_janela_windows() (
   trap 'exit 1' INT TERM HUP PIPE
   copia=$PASTA_JANELA/balanca-virtual.exe
   cp "$exe" "$copia"
-  printf '%s%s' "$INI_ANTES" "$INI_DEPOIS" >"$PASTA_JANELA/balanca-virtual.INI"
+  ini_com_porta_win >"$PASTA_JANELA/balanca-virtual.INI"
 
   iniciar_tela_win || return 1
   iniciar_par_das_portas "$portas" || return 1
   exec 3<>"$portas/host"
-  iniciar_janela_win "$host" "$copia" || return 1
-  esperar_ate 120 janela_ou_fim
+  mostrar_janela_win "$host" "$copia" || return 1
   janela=$JANELA_WIN
-  if [ -z "$janela" ]; then
-    if processo_terminou "$PID_JANELA"; then
-      wait "$PID_JANELA"
-      echo "FALHA: the program ended with status $? before its window showed" >&2
-      PID_JANELA=""
-    else
-      echo "FALHA: no window captioned Tarvessa (Filizola / Toledo) within 120 s" >&2
-      mostrar_janelas_win
-    fi
-    cat "$PASTA_JANELA/wine.log" >&2
-    return 1
-  fi
   conferir_win "client size" 801x477 \
     "$(timeout 30 xdotool getwindowgeometry "$janela" | sed -n 's/^ *Geometry: //p')" ||
     falhas=$((falhas + 1))
@@ -212,8 +309,8 @@ testar_janela_windows() (
   [ "$falhas" -eq 0 ] || mostrar_janelas_win
 
   fechar_janela_win || { echo "FALHA: the close ended with status $?" >&2; falhas=$((falhas + 1)); }
-  conferir_win "settings file after the close" \
-    "$(printf '%s' "$INI_ANTES" 'PortaComunicacao=COM1' $'\r\n' "$INI_DEPOIS" | od -An -c)" \
+  conferir_win "settings file after the close" "$(ini_com_porta_win COM1 | od -An -c)" \
     "$(od -An -c "$PASTA_JANELA/balanca-virtual.INI")" || falhas=$((falhas + 1))
+  testar_fechamentos_win "$host" "$copia" "$estado" || falhas=$((falhas + $?))
   [ "$falhas" -eq 0 ]
 )

@@ -1,0 +1,170 @@
+#include "ConexaoWin.h"
+
+#include "TextoWin.h"
+
+#include <algorithm>
+
+namespace Balanca {
+
+namespace {
+
+// One write at most this long: a follower's backlog goes out in pieces.
+constexpr std::size_t TamanhoDaEscrita = 65536;
+
+std::string SemEspacosNasPontas(std::string_view ATexto) {
+  constexpr std::string_view Espacos = " \t\r\n\v\f";
+  const auto inicio = ATexto.find_first_not_of(Espacos);
+  if (inicio == std::string_view::npos)
+    return {};
+  return std::string(ATexto.substr(inicio, ATexto.find_last_not_of(Espacos) - inicio + 1));
+}
+
+} // namespace
+
+TConexaoWin::TConexaoWin(HANDLE ACano)
+    : FCano(ACano), FEvento(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {
+  if (!FEvento) {
+    const DWORD erro = GetLastError();
+    CloseHandle(FCano);
+    throw ECanalWin("canal de controle: " + TextoDoErroDoSistema(erro));
+  }
+  FOperacao.hEvent = FEvento;
+}
+
+TConexaoWin::~TConexaoWin() {
+  if (FEmCurso != TOperacao::Nenhuma) {
+    // The buffers belong to the system until the cancelled I/O has ended.
+    CancelIoEx(FCano, &FOperacao);
+    DWORD bytes = 0;
+    GetOverlappedResult(FCano, &FOperacao, &bytes, TRUE);
+  }
+  // Closed, not disconnected: what was written stays for the client to read.
+  CloseHandle(FCano);
+  CloseHandle(FEvento);
+}
+
+bool TConexaoWin::Continuar() {
+  while (!FAcabou) {
+    if (FEmCurso != TOperacao::Nenhuma) {
+      if (!TerminarOperacao())
+        return true; // still under way; Evento() tells when it ends
+      continue;
+    }
+    if (!FPedidoLido)
+      IniciarLeitura();
+    else if (!FEmEscrita.empty() || !FSaida.empty())
+      IniciarEscrita();
+    else if (FEncerrar)
+      FAcabou = true;
+    else {
+      // Nothing under way, so nothing else can signal it meanwhile.
+      ResetEvent(FEvento);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> TConexaoWin::TomarPedido() {
+  std::optional<std::string> pedido = std::move(FPedido);
+  FPedido.reset();
+  return pedido;
+}
+
+void TConexaoWin::Enviar(std::string_view ATexto) {
+  FSaida.append(ATexto);
+  Acordar();
+}
+
+void TConexaoWin::Encerrar() {
+  FEncerrar = true;
+  Acordar();
+}
+
+void TConexaoWin::Responder(std::string_view AStatus, std::string_view ATexto) {
+  Enviar(std::string(AStatus) + "\n" + std::string(ATexto));
+  Encerrar();
+}
+
+// The next Continuar must come: with nothing under way the event is set
+// here; a read under way is cancelled, and its end sets it; a write under
+// way sets it when it ends.
+void TConexaoWin::Acordar() {
+  FPedidoLido = true;
+  if (FEmCurso == TOperacao::Leitura)
+    CancelIoEx(FCano, &FOperacao);
+  else if (FEmCurso == TOperacao::Nenhuma)
+    SetEvent(FEvento);
+}
+
+// False while the operation under way has not ended.
+bool TConexaoWin::TerminarOperacao() {
+  DWORD bytes = 0;
+  if (GetOverlappedResult(FCano, &FOperacao, &bytes, FALSE)) {
+    Terminou(bytes);
+    return true;
+  }
+  const DWORD erro = GetLastError();
+  if (erro == ERROR_IO_INCOMPLETE)
+    return false;
+  const bool leituraCancelada = FEmCurso == TOperacao::Leitura && erro == ERROR_OPERATION_ABORTED;
+  FEmCurso = TOperacao::Nenhuma;
+  // A read cancelled for an early answer is no end; any other failure is
+  // the client gone.
+  if (!leituraCancelada)
+    FAcabou = true;
+  return true;
+}
+
+void TConexaoWin::Terminou(DWORD ABytes) {
+  const TOperacao feita = FEmCurso;
+  FEmCurso = TOperacao::Nenhuma;
+  if (feita == TOperacao::Escrita) {
+    FEmEscrita.erase(0, ABytes);
+    return;
+  }
+  if (FPedidoLido)
+    return; // answered before the line came: the rest is not read
+  FEntrada.append(FBloco, ABytes);
+  LerLinha();
+}
+
+void TConexaoWin::LerLinha() {
+  const auto fim = FEntrada.find('\n');
+  if (std::min(fim, FEntrada.size()) > TamanhoMaximoPedido) {
+    FAcabou = true;
+    return;
+  }
+  if (fim == std::string::npos)
+    return;
+  // One command per connection: whatever follows the line is not read.
+  FPedido = SemEspacosNasPontas(std::string_view(FEntrada).substr(0, fim));
+  FPedidoLido = true;
+}
+
+void TConexaoWin::IniciarLeitura() {
+  FEmCurso = TOperacao::Leitura;
+  Iniciada(ReadFile(FCano, FBloco, sizeof FBloco, nullptr, &FOperacao));
+}
+
+void TConexaoWin::IniciarEscrita() {
+  if (FEmEscrita.empty()) {
+    const std::size_t tamanho = std::min(FSaida.size(), TamanhoDaEscrita);
+    FEmEscrita = FSaida.substr(0, tamanho);
+    FSaida.erase(0, tamanho);
+  }
+  FEmCurso = TOperacao::Escrita;
+  Iniciada(WriteFile(FCano, FEmEscrita.data(), static_cast<DWORD>(FEmEscrita.size()), nullptr,
+                     &FOperacao));
+}
+
+// Done or under way, its end comes through GetOverlappedResult; a call
+// that failed at once has no end to wait for, and the client is gone.
+void TConexaoWin::Iniciada(BOOL AResultado) {
+  if (AResultado || GetLastError() == ERROR_IO_PENDING)
+    return;
+  FEmCurso = TOperacao::Nenhuma;
+  FAcabou = true;
+}
+
+} // namespace Balanca
