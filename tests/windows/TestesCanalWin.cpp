@@ -202,7 +202,7 @@ TEST_F(CanalWinTeste, BalancaQueNaoRespondeDaSemRespostaNoPrazo) {
                       AConexao.Responder("ok", "tarde demais\n");
                     }),
             "estado");
-  EXPECT_EQ(cliente.Status(), SaidaSemRespostaWin);
+  EXPECT_EQ(cliente.Status(), SaidaSemResposta);
   EXPECT_EQ(cliente.Erros(), "balanca-controle: a balança não respondeu em 1 s (--tempo-limite)\n");
   EXPECT_EQ(cliente.Saida(), "");
 }
