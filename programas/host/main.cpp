@@ -1,6 +1,7 @@
 // balanca-host: runs a host program so that the modem-line calls it makes
 // on pseudo-terminals succeed, as they do on a serial port wired to a scale.
 
+#include "Avisos.h"
 #include "Lancamento.h"
 #include "Supervisor.h"
 
@@ -11,6 +12,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -57,8 +59,16 @@ const char* const TextoDeAjuda =
     "\n"
     "Exemplo: build/balanca-host -- python3 meu_host.py /dev/ttyV0\n";
 
-void Avisar(const std::string& AMensagem) {
-  std::cerr << "balanca-host: " << AMensagem << "\n";
+// Each port the host opens costs the supervisor one descriptor (the watch
+// that tells when it closes), and the host's processes each have a limit of
+// their own: ours is raised as far as the system lets a user go. The
+// program keeps the limit it was started with.
+void ElevarLimiteDeDescritores() {
+  rlimit limite{};
+  if (getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur < limite.rlim_max) {
+    limite.rlim_cur = limite.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limite);
+  }
 }
 
 // Blocked here and read through a signalfd; the child restores AOriginal
@@ -97,6 +107,7 @@ int main(int argc, char* argv[]) {
   }
   try {
     const TFilho filho = Lancar(argv + primeiro, original);
+    ElevarLimiteDeDescritores();
     return Supervisionar(filho, sinais);
   } catch (const ELancamento& erro) {
     Avisar(erro.what());

@@ -99,16 +99,77 @@ TEST_F(TLancador, ThreadEProcessoFilhoUsamAPorta) {
   EXPECT_EQ(FPar.LerAte(2), "TF");
 }
 
-// The waiting thread holds up nobody, and its wait ends as on a serial
-// port: EIO when the port closes, EINTR when a signal comes.
+std::string Repetido(const std::string& ALinha, int AVezes) {
+  std::string texto;
+  for (int i = 0; i < AVezes; ++i)
+    texto += ALinha;
+  return texto;
+}
+
+// The waiting threads hold up nobody, and each wait ends as on a serial
+// port: EIO when the port closes, EINTR when a signal comes; one waiter or
+// many on the same port.
 TEST_F(TLancador, EsperaPorMudancaNasLinhasTerminaAoFecharOuComSinal) {
-  const std::vector<std::pair<std::string, std::string>> casos{{"fechar", "TIOCMIWAIT -1 5\n"},
-                                                               {"sinal", "TIOCMIWAIT -1 4\n"}};
-  for (const auto& [modo, fim] : casos) {
-    TProcesso host(SobOLancador({ESPERA_LINHAS, FPar.CaminhoDoDispositivo(), modo}), {}, true);
-    const TResultado resultado = host.Aguardar(30s);
-    EXPECT_EQ(resultado.Status, 0) << modo;
-    EXPECT_EQ(resultado.Saida, "TIOCMGET 0 0x166\n" + fim) << modo;
+  struct TCaso {
+    std::string Modo;
+    int Threads;
+    std::string Fim;
+  };
+  const std::vector<TCaso> casos{{"fechar", 1, "TIOCMIWAIT -1 5\n"},
+                                 {"sinal", 1, "TIOCMIWAIT -1 4\n"},
+                                 {"fechar", 300, "TIOCMIWAIT -1 5\n"},
+                                 {"sinal", 300, "TIOCMIWAIT -1 4\n"}};
+  for (const auto& [modo, threads, fim] : casos) {
+    TProcesso host(SobOLancador({ESPERA_LINHAS, FPar.CaminhoDoDispositivo(), modo,
+                                 std::to_string(threads)}),
+                   {}, true);
+    const TResultado resultado = host.Aguardar(60s);
+    EXPECT_EQ(resultado.Status, 0) << modo << " " << threads;
+    EXPECT_EQ(resultado.Saida, "TIOCMGET 0 0x166\n" + Repetido(fim, threads))
+        << modo << " " << threads;
+  }
+}
+
+// Runs AComando under a shell whose AUlimit ("ulimit -n 64") limits the
+// launcher and the program alike; output and errors in one text.
+TResultado ComLimite(const std::string& AUlimit, const std::vector<std::string>& AComando) {
+  std::vector<std::string> comando{"sh", "-c", AUlimit + " && exec \"$@\" 2>&1", "sh"};
+  comando.insert(comando.end(), AComando.begin(), AComando.end());
+  return Executar(comando);
+}
+
+std::size_t Ocorrencias(const std::string& ATexto, const std::string& AParte) {
+  std::size_t vezes = 0;
+  for (auto pos = ATexto.find(AParte); pos != std::string::npos;
+       pos = ATexto.find(AParte, pos + 1))
+    ++vezes;
+  return vezes;
+}
+
+const char* const AvisoDePortaSemAcompanhamento = "não foi possível acompanhar mais uma porta";
+
+// A host that opens the port until its descriptors run out, with a call on
+// each: the supervisor, which spends one descriptor per open port, runs out
+// first when the hard limit binds it too. It never crashes: the calls it
+// cannot keep go to the kernel (ENOTTY, as without it), it says so once,
+// and it answers again once the ports are closed. Under a soft limit alone
+// it raises its own and answers every call.
+TEST_F(TLancador, SemDescritoresParaAcompanharAPortaNaoCai) {
+  struct TCaso {
+    std::string Limite;
+    bool Aviso;
+  };
+  for (const auto& [limite, aviso] :
+       {TCaso{"ulimit -n 64", true}, TCaso{"ulimit -S -n 64", false}}) {
+    const TResultado resultado =
+        ComLimite(limite, SobOLancador({MUITAS_PORTAS, FPar.CaminhoDoDispositivo(), "200"}));
+    EXPECT_EQ(resultado.Status, 0) << limite << "\n" << resultado.Saida;
+    EXPECT_NE(resultado.Saida.find("outras 0\n"), std::string::npos) << resultado.Saida;
+    EXPECT_NE(resultado.Saida.find("depois 0x166\n"), std::string::npos) << resultado.Saida;
+    EXPECT_EQ(Ocorrencias(resultado.Saida, AvisoDePortaSemAcompanhamento), aviso ? 1u : 0u)
+        << resultado.Saida;
+    EXPECT_EQ(resultado.Saida.find("recusadas 0\n") == std::string::npos, aviso)
+        << resultado.Saida;
   }
 }
 
