@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +173,68 @@ TEST_F(TLancador, SemDescritoresParaAcompanharAPortaNaoCai) {
     EXPECT_EQ(resultado.Saida.find("recusadas 0\n") == std::string::npos, aviso)
         << resultado.Saida;
   }
+}
+
+// A value that runs into a page the caller cannot write is not stored at
+// all, as the kernel stores it, and the call fails with EFAULT.
+TEST_F(TLancador, ValorNaBordaDaPaginaEEscritoInteiroOuNada) {
+  const TResultado resultado =
+      Executar(SobOLancador({LINHAS_NA_BORDA, FPar.CaminhoDoDispositivo()}));
+  EXPECT_EQ(resultado.Status, 0);
+  EXPECT_EQ(resultado.Saida, "TIOCMGET ambas-graváveis 0\n"
+                             "TIOCGICOUNT ambas-graváveis 0\n"
+                             "TIOCMGET segunda-sem-acesso -1 14 intacta\n"
+                             "TIOCGICOUNT segunda-sem-acesso -1 14 intacta\n"
+                             "TIOCMGET segunda-só-leitura -1 14 intacta\n"
+                             "TIOCGICOUNT segunda-só-leitura -1 14 intacta\n"
+                             "TIOCMGET primeira-só-leitura -1 14 intacta\n"
+                             "TIOCGICOUNT primeira-só-leitura -1 14 intacta\n");
+}
+
+// A host that has made itself not dumpable keeps its descriptors from a
+// supervisor without root: its calls go to the kernel, which refuses them,
+// and the launcher says why, once. Run as nobody when the tests run as root.
+TEST_F(TLancador, ProgramaInalcancavelEAvisado) {
+  std::vector<std::string> comando = SobOLancador({NAO_COPIAVEL});
+  if (getuid() == 0)
+    comando.insert(comando.begin(),
+                   {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+  const TResultado resultado = ExecutarComErros(comando);
+  EXPECT_EQ(resultado.Status, 0) << resultado.Saida;
+  EXPECT_EQ(Ocorrencias(resultado.Saida, "TIOCMGET -1 25\n"), 2u) << resultado.Saida;
+  EXPECT_EQ(Ocorrencias(resultado.Saida, "balanca-host: sem acesso aos descritores do programa"),
+            1u)
+      << resultado.Saida;
+}
+
+// Without /proc, a thread other than the main one is still reached (a
+// pidfd for the thread itself, Linux 6.9 on). Root only: it takes a mount
+// namespace of its own with an empty folder over /proc.
+TEST_F(TLancador, ThreadAlcancadaSemProc) {
+  if (getuid() != 0)
+    GTEST_SKIP() << "montar sobre /proc exige root";
+  const std::vector<std::string> semProc{"unshare", "-m", "sh", "-c",
+                                         "mount -t tmpfs nenhum /proc && exec \"$@\"", "sh"};
+  const TResultado sondagem =
+      Executar({"unshare", "-m", "sh", "-c", "mount -t tmpfs nenhum /proc && ls /proc"});
+  if (sondagem.Status != 0)
+    GTEST_SKIP() << "sem um espaço de montagem próprio aqui";
+  struct utsname sistema {};
+  uname(&sistema);
+  int maior = 0, menor = 0;
+  std::sscanf(sistema.release, "%d.%d", &maior, &menor);
+  if (maior < 6 || (maior == 6 && menor < 9))
+    GTEST_SKIP() << "o kernel " << sistema.release << " alcança uma thread só pelo /proc";
+  std::vector<std::string> comando = semProc;
+  for (const std::string& parte :
+       SobOLancador({HOST_RAMIFICADO, FPar.CaminhoDoDispositivo(), LINHAS_CRUAS}))
+    comando.push_back(parte);
+  const TResultado resultado = Executar(comando);
+  EXPECT_EQ(resultado.Status, 0);
+  EXPECT_EQ(resultado.Saida, std::string("thread 0x164\n"
+                                         "filho 0x164\n"
+                                         "filho, porta nova 0x166\n") +
+                                 LinhasDeUmaPortaLigada + "pai 0x164\n");
 }
 
 struct TCasoDeSaida {
