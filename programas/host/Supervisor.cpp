@@ -2,6 +2,7 @@
 
 #include "Alvo.h"
 #include "Avisos.h"
+#include "Descendentes.h"
 #include "LinhasDoModem.h"
 #include "PortasAbertas.h"
 
@@ -185,10 +186,21 @@ private:
       Colher();
       return;
     }
+    const int numero = static_cast<int>(sinal.ssi_signo);
     // One typed at the terminal (SI_KERNEL) has reached the program's
     // process group already; only one sent to us alone is passed on.
-    if (sinal.ssi_code <= 0 && !FFilhoTerminou)
-      kill(FFilho.Pid, static_cast<int>(sinal.ssi_signo));
+    const bool soANos = sinal.ssi_code <= 0;
+    if (!FFilhoTerminou) {
+      if (soANos)
+        kill(FFilho.Pid, numero);
+      return;
+    }
+    // The program has ended and what it left (a daemon, Wine's server) keeps
+    // us here: the signal asks us to stop, so it goes to those that remain
+    // and we end, rather than wait for them.
+    if (soANos)
+      SinalizarDescendentes(numero);
+    FTodosTerminaram = true;
   }
 
   void Colher() {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,98 @@ TEST_P(TSinalAoLancador, ChegaAoPrograma) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, TSinalAoLancador,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& AInfo) { return std::string(sigabbrev_np(AInfo.param)); });
+
+// Left running by the program in a session of its own, as a daemon or
+// Wine's server is: writes its pid to the file named by its second argument
+// once ready, and the signal that reaches it to the first. Ends by itself
+// after a minute or so.
+const char* const DescendenteQueDizOSinal = R"(
+import os, signal, sys, time, pathlib
+def escrever(nome, texto):
+    pathlib.Path(nome + ".novo").write_text(texto)
+    os.rename(nome + ".novo", nome)
+def ao_receber(n, _):
+    escrever(sys.argv[1], str(n))
+    sys.exit(0)
+for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+    signal.signal(s, ao_receber)
+escrever(sys.argv[2], str(os.getpid()))
+# Short sleeps: a signal caught just before a sleep begins is handled only
+# when it ends.
+for _ in range(1200):
+    time.sleep(0.05)
+)";
+
+std::string LerTexto(const fs::path& AArquivo) {
+  std::ifstream arquivo(AArquivo);
+  std::string texto;
+  std::getline(arquivo, texto);
+  return texto;
+}
+
+std::string LerTudo(const fs::path& AArquivo) {
+  std::ifstream arquivo(AArquivo);
+  return std::string(std::istreambuf_iterator<char>(arquivo), {});
+}
+
+// The processes whose parent is APid, as the kernel lists them.
+std::vector<std::string> FilhosDe(pid_t APid) {
+  const std::string pid = std::to_string(APid);
+  std::ifstream lista("/proc/" + pid + "/task/" + pid + "/children");
+  std::vector<std::string> filhos;
+  for (std::string filho; lista >> filho;)
+    filhos.push_back(filho);
+  return filhos;
+}
+
+class TSinalDepoisDoPrograma : public ::testing::TestWithParam<int> {};
+
+// The program has ended, and what it left keeps the launcher waiting: a
+// signal to the launcher reaches what was left, and the launcher ends at
+// once with the program's status.
+TEST_P(TSinalDepoisDoPrograma, ChegaAosQueRestamEOLancadorTermina) {
+  const fs::path pasta =
+      fs::temp_directory_path() / ("restam-" + std::to_string(getpid()) + "-" +
+                                   std::to_string(GetParam()));
+  fs::remove_all(pasta);
+  fs::create_directories(pasta);
+  const fs::path recebido = pasta / "sinal", pronto = pasta / "pid";
+  TProcesso lancador(SobOLancador({"sh", "-c",
+                                   "setsid /usr/bin/python3 -c \"$0\" \"$1\" \"$2\" "
+                                   "</dev/null >/dev/null 2>&1 & exit 3",
+                                   DescendenteQueDizOSinal, recebido.string(), pronto.string()}),
+                     {});
+  // The program has ended once what it left is the launcher's only child.
+  std::string restante;
+  const bool sozinho = EsperarAte(
+      [&] {
+        restante = fs::exists(pronto) ? LerTexto(pronto) : "";
+        return !restante.empty() && FilhosDe(lancador.Pid()) == std::vector{restante};
+      },
+      30s);
+  std::optional<int> estado;
+  if (sozinho) {
+    lancador.Sinalizar(GetParam());
+    estado = lancador.EsperarFim(30s);
+    EsperarAte([&] { return fs::exists(recebido); }, 30s);
+  }
+  const std::string sinal = LerTexto(recebido);
+  std::string situacao;
+  if (!restante.empty()) {
+    situacao = LerTudo("/proc/" + restante + "/status");
+    kill(std::stoi(restante), SIGKILL);
+  }
+  fs::remove_all(pasta);
+  ASSERT_TRUE(sozinho);
+  ASSERT_TRUE(estado.has_value()) << "o lançador não terminou";
+  ASSERT_TRUE(WIFEXITED(*estado));
+  EXPECT_EQ(WEXITSTATUS(*estado), 3);
+  EXPECT_EQ(sinal, std::to_string(GetParam())) << situacao;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinais, TSinalDepoisDoPrograma,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& AInfo) { return std::string(sigabbrev_np(AInfo.param)); });
 
