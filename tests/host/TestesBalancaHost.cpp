@@ -273,7 +273,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoDeSaida{"FiltroRecusado", SobOLancador({BALANCA_HOST, "--", "true"}),
                                    126, "o kernel recusou o filtro seccomp"},
                       TCasoDeSaida{"SemPrograma", {BALANCA_HOST}, 2, "falta o PROGRAMA"},
-                      TCasoDeSaida{"Ajuda", {BALANCA_HOST, "--help"}, 0, "TIOCMGET"}),
+                      TCasoDeSaida{"Ajuda", {BALANCA_HOST, "--help"}, 0, "TIOCMGET"},
+                      TCasoDeSaida{"AjudaListaAsSaidas",
+                                   {BALANCA_HOST, "--help"},
+                                   0,
+                                   "  127             PROGRAMA não foi encontrado\n"},
+                      TCasoDeSaida{"AjudaFalaDoSetuid", {BALANCA_HOST, "--help"}, 0,
+                                   "Programas setuid e setgid rodam sem o seu privilégio"},
+                      TCasoDeSaida{"Versao", {BALANCA_HOST, "--version"}, 0, "balanca-host "},
+                      TCasoDeSaida{"ProgramaDepoisDoSeparador", SobOLancador({"--version"}), 127,
+                                   "--version: programa não encontrado"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Nome); });
 
 // The launcher and the program share the terminal's foreground process
