@@ -238,6 +238,21 @@ TEST_F(TLancador, ThreadAlcancadaSemProc) {
                                  LinhasDeUmaPortaLigada + "pai 0x164\n");
 }
 
+// The filter's other branch: a 32-bit program calls ioctl by another
+// number (54) on the same kernel.
+TEST_F(TLancador, ChamadorDe32Bits) {
+  const std::string programa = LINHAS_CRUAS_32;
+  if (programa.empty())
+    GTEST_SKIP() << "sem compilador de 32 bits (gcc-multilib) nesta construção";
+  if (Executar({programa, "/dev/null"}).Saida.empty())
+    GTEST_SKIP() << "este kernel não executa programas de 32 bits";
+  const TResultado semLancador = Executar({programa, FPar.CaminhoDoDispositivo()});
+  EXPECT_NE(semLancador.Saida.find("TIOCMGET -1 25\n"), std::string::npos) << semLancador.Saida;
+  const TResultado resultado = Executar(SobOLancador({programa, FPar.CaminhoDoDispositivo()}));
+  EXPECT_EQ(resultado.Status, 0);
+  EXPECT_EQ(resultado.Saida, LinhasDeUmaPortaLigada);
+}
+
 struct TCasoDeSaida {
   const char* Nome;
   std::vector<std::string> Comando;
