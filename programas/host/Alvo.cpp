@@ -44,7 +44,8 @@ int AbrirPidfd(pid_t ATid) {
   int pidfd = AbrirPidfd(ATid, PIDFD_THREAD);
   if (pidfd < 0 && errno == EINVAL)
     pidfd = AbrirPidfd(ATid, 0);
-  if (pidfd < 0 && errno != ESRCH) {
+  // EINVAL still: a kernel before 6.9, and a thread other than the main one.
+  if (pidfd < 0 && errno == EINVAL) {
     const pid_t processo = ProcessoDaThread(ATid);
     if (processo > 0)
       pidfd = AbrirPidfd(processo, 0);
@@ -57,11 +58,24 @@ int AbrirPidfd(pid_t ATid) {
   return pidfd;
 }
 
-void AvisarSemAcesso(int AErro) {
-  AvisarUmaVez(EAviso::ProcessoNaoCopiavel,
-               std::string("sem acesso aos descritores do programa (") + std::strerror(AErro) +
-                   ": ele se protegeu com PR_SET_DUMPABLE, ou é setuid, e só root o alcança): "
-                   "as chamadas das linhas de modem dele vão ao kernel, que as recusa (ENOTTY)");
+// -1, with errno kept as AErro. The failures a user can do something
+// about are said once; the caller's end (ESRCH) or a descriptor it does not
+// have (EBADF) is the kernel's to answer, in silence.
+int DizerPorQueFalhou(int AErro) {
+  if (AErro == EPERM)
+    AvisarUmaVez(EAviso::ProcessoNaoCopiavel,
+                 std::string("sem acesso aos descritores do programa (") + std::strerror(AErro) +
+                     ": ele se protegeu com PR_SET_DUMPABLE, ou é setuid, e só root o "
+                     "alcança): as chamadas das linhas de modem dele vão ao kernel, que as "
+                     "recusa (ENOTTY)");
+  else if (AErro == EMFILE || AErro == ENFILE)
+    AvisarUmaVez(EAviso::SemDescritores,
+                 std::string("sem descritores livres para alcançar a porta (") +
+                     std::strerror(AErro) +
+                     "): as chamadas das linhas de modem vão ao kernel, que as recusa (ENOTTY), "
+                     "até que haja descritores livres");
+  errno = AErro;
+  return -1;
 }
 
 bool CopiarMemoria(pid_t ATid, std::uint64_t AEndereco, void* ALocal, std::size_t ATamanho,
@@ -99,15 +113,15 @@ bool TAlvo::Valido() const {
 int TAlvo::CopiarDescritor(int ADescritor) {
   if (FPidfd < 0) {
     FPidfd = AbrirPidfd(FTid);
+    if (FPidfd < 0)
+      return DizerPorQueFalhou(errno);
     // The thread id may belong to another process by now; a live
     // notification proves the pidfd names the caller.
-    if (FPidfd < 0 || !Valido())
+    if (!Valido())
       return -1;
   }
   const int copia = static_cast<int>(syscall(SYS_pidfd_getfd, FPidfd, ADescritor, 0));
-  if (copia < 0 && errno == EPERM)
-    AvisarSemAcesso(errno);
-  return copia;
+  return copia >= 0 ? copia : DizerPorQueFalhou(errno);
 }
 
 bool TAlvo::Ler(std::uint64_t AEndereco, void* ADestino, std::size_t ATamanho) const {

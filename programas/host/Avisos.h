@@ -9,6 +9,7 @@ namespace Balanca::Host {
 
 enum class EAviso {
   PortaSemAcompanhamento, // the supervisor could not keep a port's state
+  SemDescritores,         // none left even for a copy of the host's
   ThreadInacessivel,      // a thread we cannot name to the kernel
   ProcessoNaoCopiavel,    // a host whose descriptors the kernel keeps from us
   SemKcmp,                // the kernel cannot compare open files
