@@ -23,32 +23,45 @@ compilar_programas() {
   cmake --build build --target balanca-host >/dev/null
 }
 
-# The median, in ns per call, of five runs of COMANDO; stops the bench
-# when a run fails.
-mediana() {
-  local i saida valores=()
-  for i in 1 2 3 4 5; do
-    saida=$("$@")
-    [[ $saida =~ ^[0-9]+$ ]] || { echo "falhou: $* -> $saida" >&2; exit 1; }
-    valores+=("$saida")
-  done
-  printf '%s\n' "${valores[@]}" | sort -n | sed -n 3p
+# One run of COMANDO, in ns per call; stops the bench when it fails.
+medir() {
+  local saida
+  saida=$("$@")
+  [[ $saida =~ ^[0-9]+$ ]] || { echo "falhou: $* -> $saida" >&2; exit 1; }
+  echo "$saida"
 }
 
-sem() { mediana "$PASTA/chamadas" "$@"; }
-vazio() { mediana "$PASTA/chamadas" "$@" vazio; }
+# The third of five numbers.
+terceiro() {
+  printf '%s\n' "$@" | sort -n | sed -n 3p
+}
+
+# The median, in ns per call, of five runs of COMANDO.
+mediana() {
+  local i valores=()
+  for i in 1 2 3 4 5; do valores+=("$(medir "$@")"); done
+  terceiro "${valores[@]}"
+}
+
 lancador() { mediana build/balanca-host -- "$PASTA/chamadas" "$@"; }
 
-# "A ns (xR over B)": A against the base B.
+# "A ns (xR)": A against the base B.
 comparado() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%d ns (x%.2f)", a, a / b }'
 }
 
+# The three ways to run MEDIDA take turns, five rounds, so that the load of
+# a shared machine, which drifts, weighs on the three alike.
 linha_filtrada() {
-  local nome=$1 medida=$2 s v l
-  s=$(sem "$medida" "$VEZES")
-  v=$(vazio "$medida" "$VEZES")
-  l=$(lancador "$medida" "$VEZES")
+  local nome=$1 medida=$2 i s v l sem=() vazio=() com=()
+  for i in 1 2 3 4 5; do
+    sem+=("$(medir "$PASTA/chamadas" "$medida" "$VEZES")")
+    vazio+=("$(medir "$PASTA/chamadas" "$medida" "$VEZES" vazio)")
+    com+=("$(medir build/balanca-host -- "$PASTA/chamadas" "$medida" "$VEZES")")
+  done
+  s=$(terceiro "${sem[@]}")
+  v=$(terceiro "${vazio[@]}")
+  l=$(terceiro "${com[@]}")
   echo "| $nome | $s ns | $(comparado "$v" "$s") | $(comparado "$l" "$s") | $((l - v)) ns |"
 }
 
@@ -86,7 +99,11 @@ escrever_resultados() {
     echo "Produced by \`bench/host.sh\`; nanoseconds per call, the median of five runs, each the"
     echo "median of 1,000 batches; every column measured in this one run. A modem-line call"
     echo "under balanca-host is a round trip to the supervisor; any other call only passes the"
-    echo "filter. The launcher's own share is what it adds beyond the allow-all filter."
+    echo "filter. The launcher's own share is what it adds beyond the allow-all filter; a"
+    echo "negative one is a difference smaller than this run could tell apart. The kernel"
+    echo "skips a filter's program for a call the filter allows whatever its arguments"
+    echo "(getppid under both filters), so there the two should match; an ioctl runs"
+    echo "balanca-host's program, which checks the request."
     echo
     echo "$tabela"
     echo
