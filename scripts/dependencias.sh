@@ -8,7 +8,7 @@ PACOTES=(
   qt6-base-dev libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-wine
-  socat locales procps
+  socat locales procps gcc-multilib
   # Host libraries the launcher's tests run against the tool: Debian's
   # pyserial, and Mono's System.IO.Ports with the compiler for a tiny host.
   python3-serial mono-runtime mono-mcs libmono-system4.0-cil

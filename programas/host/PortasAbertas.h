@@ -10,8 +10,10 @@
 // descriptor of that description closes, and kcmp compares a descriptor with
 // the watched file.
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <map>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -21,6 +23,11 @@ struct TLinhas {
   int Saidas; // TIOCM_DTR and TIOCM_RTS as the host last set them
 };
 
+struct TPortaAcompanhada {
+  std::uint64_t Id;
+  TLinhas& Linhas;
+};
+
 class TPortasAbertas {
 public:
   TPortasAbertas() = default;
@@ -28,17 +35,16 @@ public:
   TPortasAbertas(const TPortasAbertas&) = delete;
   TPortasAbertas& operator=(const TPortasAbertas&) = delete;
 
-  // The id of the description behind ADescritor (our copy of the host's):
-  // the one already known, or a new one whose DTR and RTS are up, as a port
-  // raises them on open. Forgets descriptions closed since.
-  std::uint64_t Identificar(int ADescritor);
-  // Null once that description has been closed by everyone.
-  TLinhas* Linhas(std::uint64_t AId);
+  // The description behind ADescritor (our copy of the host's): the one
+  // already known, or a new one whose DTR and RTS are up, as a port raises
+  // them on open. Empty, with errno set, when a new one cannot be watched
+  // (out of descriptors, say).
+  std::optional<TPortaAcompanhada> Acompanhar(int ADescritor);
+  // False once that description has been closed by everyone.
   bool Aberta(std::uint64_t AId);
 
 private:
   struct TPorta {
-    std::uint64_t Id;
     int Vigia;      // epoll instance watching the description
     int Numero;     // the descriptor number it was registered under
     dev_t Aparelho; // for kernels without kcmp
@@ -46,9 +52,13 @@ private:
   };
   bool Aberta(const TPorta& APorta) const;
   bool Igual(const TPorta& APorta, int ADescritor, dev_t AAparelho) const;
+  std::optional<TPortaAcompanhada> Registrar(int ADescritor, dev_t AAparelho);
   void EsquecerFechadas();
-  std::list<TPorta> FPortas;
+  std::map<std::uint64_t, TPorta> FPortas;
   std::uint64_t FProximoId = 1;
+  // Closed descriptions are forgotten when the list has doubled since the
+  // last look, so that each call pays a constant share of that look.
+  std::size_t FRevisarCom = 16;
 };
 
 } // namespace Balanca::Host

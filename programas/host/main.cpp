@@ -1,6 +1,7 @@
 // balanca-host: runs a host program so that the modem-line calls it makes
 // on pseudo-terminals succeed, as they do on a serial port wired to a scale.
 
+#include "Avisos.h"
 #include "Lancamento.h"
 #include "Supervisor.h"
 
@@ -11,6 +12,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@ constexpr int SaidaDeUso = 2;
 
 const char* const TextoDeAjuda =
     "uso: balanca-host [--] PROGRAMA [ARGUMENTOS...]\n"
+    "     balanca-host --help | --version\n"
     "\n"
     "Executa PROGRAMA (um sistema de frente de caixa, uma biblioteca de teste)\n"
     "de modo que, num pseudoterminal como o par virtual do run.sh, as chamadas\n"
@@ -47,18 +50,38 @@ const char* const TextoDeAjuda =
     "libc: um filtro seccomp para só essas chamadas e as passa a este processo.\n"
     "Não precisa de root.\n"
     "\n"
+    "Programas setuid e setgid rodam sem o seu privilégio: o filtro exige\n"
+    "no_new_privs, que vale para tudo o que PROGRAMA executar. Quando uma\n"
+    "chamada volta ao kernel e é recusada (ENOTTY) por não ser possível\n"
+    "atendê-la (um programa que se protegeu com PR_SET_DUMPABLE, sem root;\n"
+    "descritores esgotados), balanca-host o diz uma vez na saída de erros.\n"
+    "\n"
     "Entrada, saída e terminal passam direto; SIGINT, SIGTERM, SIGHUP e SIGQUIT\n"
     "enviados a balanca-host chegam a PROGRAMA. balanca-host termina quando\n"
-    "PROGRAMA e todo processo que ele deixou tiverem terminado.\n"
+    "PROGRAMA e todo processo que ele deixou tiverem terminado; se PROGRAMA já\n"
+    "terminou e algum desses processos ainda roda, um desses sinais é passado a\n"
+    "eles e balanca-host termina logo, sem esperá-los.\n"
     "\n"
-    "Saída: a de PROGRAMA (128+N se o sinal N o encerrou); 127 se PROGRAMA não\n"
-    "foi encontrado; 126 se não pôde ser executado ou se o kernel recusou o\n"
-    "filtro (o motivo é mostrado); 2 para uso errado.\n"
+    "Saída:\n"
+    "  a de PROGRAMA   quando ele termina; 128+N se o sinal N o encerrou\n"
+    "  0               para --help e --version\n"
+    "  2               uso errado\n"
+    "  126             PROGRAMA não pôde ser executado, ou o kernel recusou o\n"
+    "                  filtro (o motivo é mostrado)\n"
+    "  127             PROGRAMA não foi encontrado\n"
     "\n"
     "Exemplo: build/balanca-host -- python3 meu_host.py /dev/ttyV0\n";
 
-void Avisar(const std::string& AMensagem) {
-  std::cerr << "balanca-host: " << AMensagem << "\n";
+// Each port the host opens costs the supervisor one descriptor (the watch
+// that tells when it closes), and the host's processes each have a limit of
+// their own: ours is raised as far as the system lets a user go. The
+// program keeps the limit it was started with.
+void ElevarLimiteDeDescritores() {
+  rlimit limite{};
+  if (getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur < limite.rlim_max) {
+    limite.rlim_cur = limite.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limite);
+  }
 }
 
 // Blocked here and read through a signalfd; the child restores AOriginal
@@ -76,12 +99,18 @@ int PrepararSinais(sigset_t& AOriginal) {
 
 int main(int argc, char* argv[]) {
   int primeiro = 1;
-  if (primeiro < argc &&
-      (std::string_view(argv[primeiro]) == "--help" || std::string_view(argv[primeiro]) == "-h")) {
+  // Only the first argument is ours: after it, or after "--", everything
+  // belongs to the program.
+  const std::string_view opcao = primeiro < argc ? argv[primeiro] : "";
+  if (opcao == "--help" || opcao == "-h") {
     std::cout << TextoDeAjuda;
     return 0;
   }
-  if (primeiro < argc && std::string_view(argv[primeiro]) == "--")
+  if (opcao == "--version") {
+    std::cout << "balanca-host " BALANCA_VERSAO "\n";
+    return 0;
+  }
+  if (opcao == "--")
     ++primeiro;
   if (primeiro >= argc) {
     Avisar("falta o PROGRAMA (balanca-host --help explica o uso)");
@@ -97,6 +126,7 @@ int main(int argc, char* argv[]) {
   }
   try {
     const TFilho filho = Lancar(argv + primeiro, original);
+    ElevarLimiteDeDescritores();
     return Supervisionar(filho, sinais);
   } catch (const ELancamento& erro) {
     Avisar(erro.what());
