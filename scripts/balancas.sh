@@ -14,8 +14,12 @@ NOME_BALANCA="" PASTA_BALANCA="" INI="" PORTAS="" REGISTRO="" TRAVA=""
 OPCOES_BALANCA=() PID_VIGIA=""
 TRAVA_FD=""
 
+# The whole name, in one piece: a line-by-line check (grep) would let
+# "abc<newline>../x" through on its first line. The letters are spelled
+# out, since a range such as a-z may take accented letters in some locales.
+readonly LETRAS_DE_NOME=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789
 nome_de_balanca_valido() {
-  LC_ALL=C grep -Eqx '[A-Za-z0-9]{1,32}' <<<"$1"
+  [ "${#1}" -ge 1 ] && [ "${#1}" -le 32 ] && [[ $1 != *[!$LETRAS_DE_NOME]* ]]
 }
 
 # Sets the paths of the scale NOME under BUILD; an empty NOME is the
