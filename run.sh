@@ -42,6 +42,13 @@ avisar_se_porta_nao_e_com1() {
   fi
 }
 
+# The pair as it was made: both links still lead to the running socat.
+conferir_par() {
+  par_no_lugar && return 0
+  echo "Atenção: o par virtual em $PORTAS não está mais como foi criado (socat pid $PID_SOCAT)." >&2
+  return 1
+}
+
 iniciar_sem_tela() {
   echo "Sem tela (DISPLAY e WAYLAND_DISPLAY vazios): a janela abre numa tela virtual (xvfb-run)."
   echo "Registro de tráfego: abaixo e em $REGISTRO."
@@ -51,7 +58,7 @@ iniciar_sem_tela() {
     --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
   # The tool's control channel lies under the XDG_RUNTIME_DIR it got.
   echo "Para comandar: XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $(comando_de_controle "$BUILD") estado"
-  if relatar_porta "$REGISTRO" "$desde"; then
+  if relatar_porta "$REGISTRO" "$desde" && conferir_par; then
     echo "A balança responde aos pedidos. Ctrl+C encerra."
   else
     echo "A balança não responde enquanto a porta não abrir; balanca-controle a comanda (veja o README). Ctrl+C encerra." >&2

@@ -59,6 +59,8 @@ saida=$(ligar_com1 "$BALANCA_INI" "$INI" "$PASTA/portas/balanca")
 # free n (one taken before us stays as it is), and removed at the end.
 HOST_REAL=$(readlink -f "$PASTA/portas/host")
 if [ "$(id -u)" -eq 0 ]; then
+  # Dangling names a killed run left are cleared first, as run.sh does.
+  apagar_nomes_dev_abandonados
   OCUPADO=$(primeiro_nome_dev_livre)
   ln -s /dev/null "$OCUPADO"
   esperado=$(primeiro_nome_dev_livre)
