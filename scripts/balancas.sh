@@ -137,13 +137,15 @@ anotar_ferramenta() {
   [ -z "$PID_XVFB" ] || printf '; xvfb-run pid %s' "$PID_XVFB" >>"$TRAVA"
 }
 
-# The command that reaches this scale's control channel.
+# The command, quoted to be pasted as it is, that reaches this scale's
+# control channel from the programs' folder PROGRAMAS, under the
+# XDG_RUNTIME_DIR the tool got.
 comando_de_controle() {
-  if [ -n "$NOME_BALANCA" ]; then
-    echo "$1/balanca-controle --ini $INI"
-  else
-    echo "$1/balanca-controle"
-  fi
+  local comando
+  comando=$(printf '%q' "$1/balanca-controle")
+  [ -z "$NOME_BALANCA" ] || comando+=$(printf ' --ini %q' "$INI")
+  [ -z "${XDG_RUNTIME_DIR:-}" ] || comando="XDG_RUNTIME_DIR=$(printf '%q' "$XDG_RUNTIME_DIR") $comando"
+  echo "$comando"
 }
 
 # Starts the watcher (scripts/vigia.sh), which ends what run.sh started if
