@@ -94,7 +94,7 @@ relatar_resposta() {
 principal() {
   reservar_balanca || exit 1
   if [ -z "${BALANCA_PROGRAMAS:-}" ]; then
-    instalar_dependencias
+    instalar_dependencias_do_run
     echo "Compilando..."
     compilar_programas build balanca-virtual balanca-ini balanca-consulta balanca-host balanca-controle
   fi

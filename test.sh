@@ -32,7 +32,7 @@ build_normal() {
 }
 
 build_com_sanitizers() {
-  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALANCA_SANITIZERS=ON >/dev/null
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALANCA_TESTES=ON -DBALANCA_SANITIZERS=ON >/dev/null
   cmake --build build/asan -j "$(nproc)"
   # Leaks are checked too; tests/lsan.supp names the few that third-party
   # libraries leave at exit. Any report ends the test that caused it.
