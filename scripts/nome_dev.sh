@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A name under /dev for the host's end of the pair, /dev/ttyV<n>: hosts in
-# Pascal take a name outside /dev for a file, and name their lock file after
-# what follows /dev/, which for /dev/pts/5 is a folder that /var/lock lacks.
+# A name under /dev for the host's end of the pair, /dev/ttyV<n>: a POS suite
+# in Pascal takes a name outside /dev for a file (its own port detection),
+# and Synapse names its lock file after what follows /dev/, which for
+# /dev/pts/5 is a folder that /var/lock lacks.
 # Making it needs root, or sudo without a password. Sourced by run.sh.
 
 NOME_DEV=""
