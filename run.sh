@@ -21,7 +21,7 @@ escolher_balanca "${1:-}" "$BUILD" || exit 2
 encerrar_tudo() {
   # A second signal (timeout signals the run and then its group; an impatient
   # Ctrl+C) must not cut the clean-up short and leave the tool running.
-  trap '' INT TERM HUP
+  trap '' INT TERM HUP QUIT
   trap - EXIT
   parar_vigia
   encerrar_ferramenta
@@ -101,6 +101,7 @@ principal() {
   trap encerrar_tudo EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM HUP
+  trap 'exit 131' QUIT
   iniciar_par_virtual "$PORTAS"
   ligar_com1 "$BUILD/balanca-ini" "$INI" "$PORTAS/balanca"
   mostrar_caminhos_do_host "$PORTAS/host"

@@ -110,6 +110,7 @@ donos_da_trava() {
 # lock and not yet written its name, means the run is alive.
 restos_de_execucao_morta() {
   local donos dono restos=() ferramenta socat xvfb
+  command -v fuser >/dev/null || return 1
   donos=$(donos_da_trava)
   ferramenta=$(pid_na_trava ferramenta) socat=$(pid_na_trava socat) xvfb=$(pid_na_trava xvfb-run)
   for dono in $donos; do
