@@ -130,12 +130,24 @@ encerrar_restos() {
   ferramenta=$(pid_na_trava ferramenta)
   case " $RESTOS " in *" $ferramenta "*) encerrar_processo "$ferramenta" 20 ;; esac
   for pid in $RESTOS; do encerrar_processo "$pid" 10; done
+  remover_nome_dev_da_trava
 }
 
-# Adds to what the lock file tells the PIDs of what run.sh started.
+# The /dev name the dead run made, while it still leads where that run led
+# it: nothing else took it meanwhile, since its pair ran until just now.
+remover_nome_dev_da_trava() {
+  local nome alvo
+  read -r nome alvo < <(sed -n 's/.*; nome \(\/dev\/ttyV[0-9]*\) -> \(\/dev\/pts\/[0-9]*\).*/\1 \2/p' "$TRAVA") || true
+  [ -n "${nome:-}" ] && [ "$(readlink "$nome")" = "$alvo" ] || return 0
+  como_root_sem_perguntar rm -f "$nome" || true
+}
+
+# Adds to what the lock file tells the PIDs of what run.sh started, and its
+# /dev name.
 anotar_ferramenta() {
   printf '; vigia pid %s; ferramenta pid %s; socat pid %s' "$PID_VIGIA" "$PID_FERRAMENTA" "$PID_SOCAT" >>"$TRAVA"
   [ -z "$PID_XVFB" ] || printf '; xvfb-run pid %s' "$PID_XVFB" >>"$TRAVA"
+  [ -z "$NOME_DEV" ] || printf '; nome %s -> %s' "$NOME_DEV" "$(readlink "$NOME_DEV")" >>"$TRAVA"
 }
 
 # The command, quoted to be pasted as it is, that reaches this scale's

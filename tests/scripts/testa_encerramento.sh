@@ -102,6 +102,7 @@ done
 nome=mortos$$
 if iniciar "$nome"; then
   antigos=("$TOOL" "$SOCAT" "$VIGIA")
+  nome_dev_antigo=$(sed -n 's|^O host abre: \(/dev/ttyV[0-9]*\)$|\1|p' "$SAIDAS/$nome")
   kill -KILL "$RUN" "$VIGIA"
   wait "$RUN" 2>/dev/null
   iniciar "$nome"
@@ -111,6 +112,13 @@ if iniciar "$nome"; then
     vivo "$pid" && falhar "pid $pid of the killed run still runs"
   done
   [ "$SOCAT" != "${antigos[1]}" ] && vivo "$SOCAT" || falhar "the second start runs no pair of its own"
+  # The old /dev name goes with the old pair, whether or not the new one
+  # took the same name again.
+  if [ -n "$nome_dev_antigo" ]; then
+    nome_dev_novo=$(sed -n 's|^O host abre: \(/dev/ttyV[0-9]*\)$|\1|p' "$SAIDAS/$nome")
+    [ "$nome_dev_antigo" = "$nome_dev_novo" ] || [ ! -L "$nome_dev_antigo" ] ||
+      falhar "the killed run's $nome_dev_antigo is left"
+  fi
   kill -INT -- "-$RUN"
   esperar_ate 60 processo_terminou "$RUN" || falhar "the second run did not end"
   esperar_ate 30 eval '! vivo "$TOOL" && ! vivo "$SOCAT" && ! vivo "$VIGIA"'
