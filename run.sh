@@ -21,7 +21,7 @@ escolher_balanca "${1:-}" "$BUILD" || exit 2
 encerrar_tudo() {
   # A second signal (timeout signals the run and then its group; an impatient
   # Ctrl+C) must not cut the clean-up short and leave the tool running.
-  trap '' INT TERM HUP
+  trap '' INT TERM HUP QUIT
   trap - EXIT
   parar_vigia
   encerrar_ferramenta
@@ -29,58 +29,96 @@ encerrar_tudo() {
   parar_par_virtual
 }
 
-mostrar_como_consultar() {
-  mostrar_caminhos_do_host "$PORTAS/host"
+# The port the settings file has chosen, when it is not COM1, which the
+# pair is led to.
+porta_que_nao_e_com1() {
+  local porta
+  porta=$("$BUILD/balanca-ini" "$INI" CONFIG PortaComunicacao)
+  [ -n "$porta" ] && [ "${porta^^}" != COM1 ] && echo "$porta"
+}
+
+# The lines a user copies, each working as printed once the ones before it
+# have run: what to do first when the scale would not answer yet (another
+# port chosen, monitoring off in the window), then the probe.
+mostrar_como_comandar() {
+  local controle porta
+  controle=$(comando_de_controle "$BUILD")
+  echo "Para comandar: $controle estado"
+  if porta=$(porta_que_nao_e_com1); then
+    echo "Atenção: a porta escolhida é $porta, não COM1. Para usar o par virtual:"
+    echo "  $controle porta COM1"
+    echo "  $controle monitorar liga"
+  elif tem_tela; then
+    echo "A monitoração começa desligada: marque \"Monitorar porta...\" na janela, ou:"
+    echo "  $controle monitorar liga"
+  fi
   printf 'Para testar: %q %q --count 3\n' "$BUILD/balanca-consulta" "$PORTAS/host"
 }
 
-avisar_se_porta_nao_e_com1() {
-  local porta
-  porta=$("$BUILD/balanca-ini" "$INI" CONFIG PortaComunicacao)
-  if [ -n "$porta" ] && [ "${porta^^}" != COM1 ]; then
-    echo "Atenção: a porta escolhida na janela é $porta, não COM1."
-  fi
+# The pair as it was made: both links still lead to the running socat.
+conferir_par() {
+  par_no_lugar && return 0
+  echo "Atenção: o par virtual em $PORTAS não está mais como foi criado (socat pid $PID_SOCAT)." >&2
+  return 1
 }
 
+# Without a display the control channel lies under an XDG_RUNTIME_DIR of the
+# scale's own when the user has none, so that the printed commands reach it.
+preparar_canal_de_controle() {
+  tem_tela && return 0
+  [ -z "${XDG_RUNTIME_DIR:-}" ] || return 0
+  export XDG_RUNTIME_DIR=$PASTA_BALANCA/.runtime
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
+}
+
+iniciar_com_tela() {
+  iniciar_na_tela "$BUILD/balanca-virtual" --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
+}
+
+# The start without a display: the window on a virtual one, monitoring on.
 iniciar_sem_tela() {
   echo "Sem tela (DISPLAY e WAYLAND_DISPLAY vazios): a janela abre numa tela virtual (xvfb-run)."
-  echo "Registro de tráfego: abaixo e em $REGISTRO."
-  local desde
-  desde=$(linhas_do_registro "$REGISTRO")
   iniciar_na_tela_virtual "$BUILD/balanca-virtual" "$PASTA_BALANCA/.tela_virtual" --monitorar \
     --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
-  # The tool's control channel lies under the XDG_RUNTIME_DIR it got.
-  echo "Para comandar: XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $(comando_de_controle "$BUILD") estado"
-  if relatar_porta "$REGISTRO" "$desde"; then
+}
+
+# Monitoring on from the start (no display): whether the port opened.
+relatar_resposta() {
+  if relatar_porta "$REGISTRO" "$1" && conferir_par; then
     echo "A balança responde aos pedidos. Ctrl+C encerra."
   else
-    echo "A balança não responde enquanto a porta não abrir; balanca-controle a comanda (veja o README). Ctrl+C encerra." >&2
+    echo "A balança não responde enquanto a porta não abrir; os comandos acima a comandam. Ctrl+C encerra." >&2
   fi
 }
 
 principal() {
   reservar_balanca || exit 1
   if [ -z "${BALANCA_PROGRAMAS:-}" ]; then
-    instalar_dependencias
+    instalar_dependencias_do_run
     echo "Compilando..."
     compilar_programas build balanca-virtual balanca-ini balanca-consulta balanca-host balanca-controle
   fi
   trap encerrar_tudo EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM HUP
+  trap 'exit 131' QUIT
   iniciar_par_virtual "$PORTAS"
   ligar_com1 "$BUILD/balanca-ini" "$INI" "$PORTAS/balanca"
-  avisar_se_porta_nao_e_com1
-  mostrar_como_consultar
+  mostrar_caminhos_do_host "$PORTAS/host"
   escolher_locale_da_balanca
-  if tem_tela; then
-    echo "Registro de tráfego: abaixo e em $REGISTRO."
-    iniciar_na_tela "$BUILD/balanca-virtual" --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
-  else
-    iniciar_sem_tela
-  fi
+  preparar_canal_de_controle
+  echo "Registro de tráfego: abaixo e em $REGISTRO."
+  local desde
+  desde=$(linhas_do_registro "$REGISTRO")
+  if tem_tela; then iniciar_com_tela; else iniciar_sem_tela; fi
   vigiar_fim_do_run
   anotar_ferramenta
+  mostrar_como_comandar
+  if tem_tela; then
+    echo "Ctrl+C, ou fechar a janela, encerra."
+  else
+    relatar_resposta "$desde"
+  fi
   aguardar_ferramenta
 }
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, then proves the tool in three stages, stopping at
-# the first failure:
-#   1. the normal build in build/ and every test;
-#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# Proves the tool in five stages, stopping at the first failure (the README
+# says what each proves and roughly how long it takes):
+#   1. the packages of run.sh and of the tests, installed when missing;
+#   2. the normal build in build/, the tests included, and every test;
+#   3. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      in build/asan;
-#   3. each fuzz target for a bounded time (FUZZ_SEGUNDOS, 30 s by default),
+#   4. each fuzz target for a bounded time (FUZZ_SEGUNDOS, 30 s by default),
 #      when clang++ is present;
-#   4. the parts without Qt cross-built for Windows in build/windows and
-#      their tests run under Wine.
+#   5. the Windows programs cross-built in build/windows and their tests run
+#      under Wine.
 # Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -32,7 +33,7 @@ build_normal() {
 }
 
 build_com_sanitizers() {
-  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALANCA_SANITIZERS=ON >/dev/null
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALANCA_TESTES=ON -DBALANCA_SANITIZERS=ON >/dev/null
   cmake --build build/asan -j "$(nproc)"
   # Leaks are checked too; tests/lsan.supp names the few that third-party
   # libraries leave at exit. Any report ends the test that caused it.

@@ -6,16 +6,24 @@
 # paths. Sourced by run.sh.
 #
 # A scale is taken by a lock (flock) on a file in its folder, held by run.sh
-# and inherited by everything it starts: the kernel lets it go when the last
-# of them ends, however it ended, so a killed run leaves nothing that blocks
-# the next one. What the file says (who holds it) is only for the message.
+# and inherited by everything it starts, its watcher included: the kernel
+# lets it go when the last of them ends, however it ended, so a new start of
+# the name finds nothing of the old run left. What the file says (who holds
+# it) serves the message, and to tell a run still alive from what a run
+# killed with its watcher left behind.
+#
+# Needs par_virtual.sh, tela_virtual.sh and nome_dev.sh.
 
 NOME_BALANCA="" PASTA_BALANCA="" INI="" PORTAS="" REGISTRO="" TRAVA=""
 OPCOES_BALANCA=() PID_VIGIA=""
-TRAVA_FD=""
+TRAVA_FD="" VIGIA_FD="" RESTOS=""
 
+# The whole name, in one piece: a line-by-line check (grep) would let
+# "abc<newline>../x" through on its first line. The letters are spelled
+# out, since a range such as a-z may take accented letters in some locales.
+readonly LETRAS_DE_NOME=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789
 nome_de_balanca_valido() {
-  LC_ALL=C grep -Eqx '[A-Za-z0-9]{1,32}' <<<"$1"
+  [ "${#1}" -ge 1 ] && [ "${#1}" -le 32 ] && [[ $1 != *[!$LETRAS_DE_NOME]* ]]
 }
 
 # Sets the paths of the scale NOME under BUILD; an empty NOME is the
@@ -47,54 +55,127 @@ descricao_da_balanca() {
 }
 
 # Takes the scale's lock, or fails at once naming the run that holds it;
-# nothing of that run is touched. Run it before anything else is started.
+# nothing of a live run is touched. When the run that holds it is gone,
+# killed together with its watcher, what it left (the tool, the pair, the
+# virtual display) is ended and the name taken back. Run it before anything
+# else is started.
 reservar_balanca() {
   mkdir -p "$PASTA_BALANCA"
+  travar_balanca -n && return 0
+  if ! restos_de_execucao_morta; then
+    recusar_balanca
+    return 1
+  fi
+  [ -z "$RESTOS" ] || echo "A execução anterior da balança $(descricao_da_balanca) foi encerrada sem encerrar o que iniciou; encerrando o que ficou (pid $(echo $RESTOS))."
+  encerrar_restos
+  travar_balanca -w 10 && return 0
+  recusar_balanca
+  return 1
+}
+
+# Opens the lock file and takes the lock with flock's OPCOES (-n, -w S).
+travar_balanca() {
   # Read and write, so that a refused start does not empty the file.
   exec {TRAVA_FD}<>"$TRAVA"
-  if ! flock -n "$TRAVA_FD"; then
-    echo "A balança $(descricao_da_balanca) já está em execução ($(cat "$TRAVA" 2>/dev/null))." >&2
-    echo "Nada foi mudado nela. Encerre-a (Ctrl+C no terminal dela) ou escolha outro nome: ./run.sh OUTRO" >&2
+  if ! flock "$@" "$TRAVA_FD"; then
     exec {TRAVA_FD}>&-
     return 1
   fi
   printf 'run.sh pid %s, desde %s; o host abre %s' "$$" "$(date '+%F %T')" "$PORTAS/host" >"$TRAVA"
 }
 
-# Adds the PIDs of the tool and of the pair to what the lock file tells.
+recusar_balanca() {
+  local run
+  run=$(pid_na_trava run.sh)
+  echo "A balança $(descricao_da_balanca) já está em execução ($(cat "$TRAVA" 2>/dev/null))." >&2
+  echo "Nada foi mudado nela. Encerre-a (Ctrl+C no terminal dela${run:+, ou: kill $run}) ou escolha outro nome: ./run.sh OUTRO" >&2
+}
+
+# The pid the lock file gives for PAPEL (run.sh, vigia, ferramenta, socat,
+# xvfb-run), if any.
+pid_na_trava() {
+  grep -o "$1 pid [0-9]*" "$TRAVA" 2>/dev/null | head -n 1 | cut -d' ' -f3
+}
+
+# The processes that hold the lock file open.
+donos_da_trava() {
+  fuser "$TRAVA" 2>/dev/null
+}
+
+# Succeeds, setting RESTOS (empty when the holders have ended meanwhile),
+# when every holder of the lock is the tool, the
+# pair or the virtual display the lock file names (or the display's own
+# server, a child of xvfb-run): run.sh and its watcher are gone. Any other
+# holder, run.sh or its watcher among them, or a run that has just taken the
+# lock and not yet written its name, means the run is alive.
+restos_de_execucao_morta() {
+  local donos dono restos=() ferramenta socat xvfb
+  command -v fuser >/dev/null || return 1
+  donos=$(donos_da_trava)
+  ferramenta=$(pid_na_trava ferramenta) socat=$(pid_na_trava socat) xvfb=$(pid_na_trava xvfb-run)
+  for dono in $donos; do
+    case " $ferramenta $socat $xvfb " in
+      *" $dono "*) ;;
+      *) [ -n "$xvfb" ] && [ "$(ps -o ppid= -p "$dono" | tr -d ' ')" = "$xvfb" ] || return 1 ;;
+    esac
+    restos+=("$dono")
+  done
+  RESTOS=${restos[*]}
+}
+
+# Ends what restos_de_execucao_morta found, the tool first, as the watcher
+# would have.
+encerrar_restos() {
+  local ferramenta pid
+  ferramenta=$(pid_na_trava ferramenta)
+  case " $RESTOS " in *" $ferramenta "*) encerrar_processo "$ferramenta" 20 ;; esac
+  for pid in $RESTOS; do encerrar_processo "$pid" 10; done
+  remover_nome_dev_da_trava
+}
+
+# The /dev name the dead run made, while it still leads where that run led
+# it: nothing else took it meanwhile, since its pair ran until just now.
+remover_nome_dev_da_trava() {
+  local nome alvo
+  read -r nome alvo < <(sed -n 's/.*; nome \(\/dev\/ttyV[0-9]*\) -> \(\/dev\/pts\/[0-9]*\).*/\1 \2/p' "$TRAVA") || true
+  [ -n "${nome:-}" ] && [ "$(readlink "$nome")" = "$alvo" ] || return 0
+  como_root_sem_perguntar rm -f "$nome" || true
+}
+
+# Adds to what the lock file tells the PIDs of what run.sh started, and its
+# /dev name.
 anotar_ferramenta() {
-  printf '; ferramenta pid %s; socat pid %s' "$PID_FERRAMENTA" "$PID_SOCAT" >>"$TRAVA"
+  printf '; vigia pid %s; ferramenta pid %s; socat pid %s' "$PID_VIGIA" "$PID_FERRAMENTA" "$PID_SOCAT" >>"$TRAVA"
+  [ -z "$PID_XVFB" ] || printf '; xvfb-run pid %s' "$PID_XVFB" >>"$TRAVA"
+  [ -z "$NOME_DEV" ] || printf '; nome %s -> %s' "$NOME_DEV" "$(readlink "$NOME_DEV")" >>"$TRAVA"
 }
 
-# The command that reaches this scale's control channel.
+# The command, quoted to be pasted as it is, that reaches this scale's
+# control channel from the programs' folder PROGRAMAS, under the
+# XDG_RUNTIME_DIR the tool got.
 comando_de_controle() {
-  if [ -n "$NOME_BALANCA" ]; then
-    echo "$1/balanca-controle --ini $INI"
-  else
-    echo "$1/balanca-controle"
-  fi
+  local comando
+  comando=$(printf '%q' "$1/balanca-controle")
+  [ -z "$NOME_BALANCA" ] || comando+=$(printf ' --ini %q' "$INI")
+  [ -z "${XDG_RUNTIME_DIR:-}" ] || comando="XDG_RUNTIME_DIR=$(printf '%q' "$XDG_RUNTIME_DIR") $comando"
+  echo "$comando"
 }
 
-# When run.sh is killed outright, it cannot end what it started, which would
-# keep answering and keep the name taken. A watcher that holds no lock ends
-# it once run.sh is gone, in run.sh's own order: the tool first (with the
-# pair gone first, it could be held by an error dialog), then the pair.
-# Call it once PID_FERRAMENTA and PID_SOCAT are set.
+# Starts the watcher (scripts/vigia.sh), which ends what run.sh started if
+# run.sh is killed outright. Its standard input is a pipe whose only writer
+# is run.sh; call it once the tool and the pair run, so that neither holds
+# that pipe.
 vigiar_fim_do_run() {
-  local run=$$
-  (
-    exec {TRAVA_FD}>&-
-    while kill -0 "$run" 2>/dev/null; do sleep 0.5; done
-    encerrar_ferramenta
-    remover_nome_dev
-    parar_par_virtual
-  ) &
+  exec {VIGIA_FD}> >(exec setsid bash scripts/vigia.sh "$PID_FERRAMENTA" "$PID_XVFB" "$PID_SOCAT" \
+    "$PASTA_DO_PAR" "$PTS_BALANCA" "$PTS_HOST" "$NOME_DEV")
   PID_VIGIA=$!
 }
 
+# Stops the watcher before run.sh's own clean-up; only then is its pipe
+# closed, which it would take for run.sh's end.
 parar_vigia() {
   [ -n "$PID_VIGIA" ] || return 0
-  kill "$PID_VIGIA" 2>/dev/null || true
-  wait "$PID_VIGIA" 2>/dev/null || true
+  encerrar_processo "$PID_VIGIA" 5
+  exec {VIGIA_FD}>&-
   PID_VIGIA=""
 }

@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tool and the tests need, only
-# when one of them is missing. Sourced by test.sh, run.sh and the bench,
+# Installs the Debian packages that are missing, in two lists: what run.sh
+# needs to build the programs it runs and to run them, and what test.sh adds
+# for the tests (the Windows toolchain and Wine, clang for fuzzing, the host
+# libraries, the picture tools). Sourced by test.sh, run.sh and the bench,
 # which set their own shell options: a sourced file leaves them alone.
 
-PACOTES=(
-  build-essential cmake pkg-config
-  qt6-base-dev libgtest-dev
+# The tool, its pair and the virtual display run.sh opens without a display.
+# psmisc gives fuser, which tells what holds a scale's lock.
+PACOTES_DO_RUN=(
+  build-essential cmake pkg-config qt6-base-dev
+  socat xvfb xauth fonts-wine locales procps psmisc
+)
+
+# What only the tests use. GoogleTest; clang for the fuzz targets; xdotool,
+# x11-utils and imagemagick to drive and photograph windows; the host
+# libraries the launcher's tests run against the tool: Debian's pyserial, and
+# Mono's System.IO.Ports with the compiler for a tiny host.
+PACOTES_DOS_TESTES=(
+  libgtest-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick fonts-wine
-  socat locales procps gcc-multilib
-  # Host libraries the launcher's tests run against the tool: Debian's
-  # pyserial, and Mono's System.IO.Ports with the compiler for a tiny host.
+  xdotool x11-utils imagemagick gcc-multilib
   python3-serial mono-runtime mono-mcs libmono-system4.0-cil
 )
 
 # The Windows build (scripts/windows.sh) and its tests under Wine. Wine's
 # recommends (multimedia, printing, 3D, more fonts) serve no test here and
 # would multiply the download, so these come without them.
-PACOTES_SEM_RECOMENDADOS=(
+PACOTES_DOS_TESTES_SEM_RECOMENDADOS=(
   g++-mingw-w64-x86-64-win32 googletest wine64 wine
 )
 
@@ -32,40 +41,75 @@ como_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-instalar_dependencias() {
-  local faltando faltando_sem
-  faltando=$(pacotes_faltando "${PACOTES[@]}")
-  faltando_sem=$(pacotes_faltando "${PACOTES_SEM_RECOMENDADOS[@]}")
-  if [ -n "$faltando$faltando_sem" ]; then
-    echo "Instalando pacotes: $(echo $faltando $faltando_sem)"
-    como_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  fi
-  if [ -n "$faltando" ]; then
-    # shellcheck disable=SC2086
-    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $faltando >/dev/null
-  fi
-  if [ -n "$faltando_sem" ]; then
-    # shellcheck disable=SC2086
-    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      $faltando_sem >/dev/null
-  fi
-  # The C library follows the user's locale once Qt starts; a generated
-  # pt_BR locale lets the tests prove that nothing on the wire depends on it.
-  if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
-    como_root sed -i 's/^# *\(pt_BR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    grep -q '^pt_BR.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_BR.UTF-8 UTF-8' | como_root tee -a /etc/locale.gen >/dev/null
-    como_root locale-gen >/dev/null
-  fi
+apt_sem_perguntas() {
+  como_root env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get "$@"
 }
 
+INDICE_ATUALIZADO=""
+atualizar_indice_uma_vez() {
+  [ -z "$INDICE_ATUALIZADO" ] || return 0
+  echo "Atualizando a lista de pacotes (apt-get update)..."
+  apt_sem_perguntas update -qq
+  INDICE_ATUALIZADO=1
+}
+
+# What apt says installing PACOTES takes: the download and the disk space.
+tamanho_da_instalacao() {
+  apt_sem_perguntas install --assume-no "$@" 2>/dev/null |
+    sed -n 's/^Need to get \([^ ]* [^ ]*\).*/download de \1/p
+            s/^After this operation, \([^ ]* [^ ]*\) of additional.*/, \1 em disco/p' | tr -d '\n'
+}
+
+# Installs those of PACOTES that are missing, saying which, how big, and each
+# one as it is set up. OPCOES for apt-get come first, up to "--".
+instalar_pacotes() {
+  local opcoes=() faltando tamanho
+  while [ "$1" != -- ]; do opcoes+=("$1"); shift; done
+  shift
+  faltando=$(pacotes_faltando "$@")
+  [ -n "$faltando" ] || return 0
+  atualizar_indice_uma_vez
+  # shellcheck disable=SC2086
+  tamanho=$(tamanho_da_instalacao "${opcoes[@]}" $faltando)
+  echo "Instalando $(echo $faltando | wc -w) pacotes (com o que pedem: ${tamanho:-tamanho desconhecido}): $(echo $faltando)"
+  # shellcheck disable=SC2086
+  apt_sem_perguntas install -y -q -o Dpkg::Use-Pty=0 "${opcoes[@]}" $faltando |
+    sed -un 's/^Setting up \([^ ]*\) .*/  pronto: \1/p'
+}
+
+# The C library follows the user's locale once Qt starts; a generated pt_BR
+# locale gives the tool the scale's number format, and lets the tests prove
+# that nothing on the wire depends on it.
+gerar_locale_pt_br() {
+  locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$' && return 0
+  como_root sed -i 's/^# *\(pt_BR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^pt_BR.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_BR.UTF-8 UTF-8' | como_root tee -a /etc/locale.gen >/dev/null
+  como_root locale-gen >/dev/null
+}
+
+# run.sh's share: the programs and what runs them.
+instalar_dependencias_do_run() {
+  instalar_pacotes -- "${PACOTES_DO_RUN[@]}"
+  gerar_locale_pt_br
+}
+
+# Everything: run.sh's share and the tests'.
+instalar_dependencias() {
+  instalar_pacotes -- "${PACOTES_DO_RUN[@]}" "${PACOTES_DOS_TESTES[@]}"
+  instalar_pacotes --no-install-recommends -- "${PACOTES_DOS_TESTES_SEM_RECOMENDADOS[@]}"
+  gerar_locale_pt_br
+}
+
+# The whole build, the tests included (they need the test packages).
 compilar() {
   local pasta=${1:-build}
-  cmake -S . -B "$pasta" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$pasta" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALANCA_TESTES=ON >/dev/null
   cmake --build "$pasta" -j "$(nproc)"
 }
 
 # Builds only the programs named, and says nothing unless the build fails:
-# the user came to run the tool, not to read compiler output.
+# the user came to run the tool, not to read compiler output. The tests are
+# left to whatever the folder was configured with (without GoogleTest, none).
 compilar_programas() {
   local pasta=$1 registro
   shift

@@ -2,26 +2,41 @@
 # A virtual serial pair (socat, two linked pseudo-terminals) and the "PORTAS"
 # entry that leads COM1 to the tool's end. Sourced by run.sh and the bench.
 
-PID_SOCAT=""
+PID_SOCAT="" PASTA_DO_PAR="" PTS_BALANCA="" PTS_HOST=""
 
 # Starts socat with the links PASTA/balanca (the tool's end) and PASTA/host
-# (the host's end), and returns once both exist. Sets PID_SOCAT.
+# (the host's end), and returns once both lead to its terminals. Sets
+# PID_SOCAT, PASTA_DO_PAR, PTS_BALANCA and PTS_HOST.
+#
+# socat is told to leave its links alone when it ends (unlink-close=0):
+# removing them by name at its exit, a socat that ends late would take away
+# the links of the pair started after it in the same folder. They are
+# removed here instead, and only while they still lead to this pair.
 iniciar_par_virtual() {
   local pasta
   pasta=$(realpath -m "$1")
   mkdir -p "$pasta"
-  rm -f "$pasta/balanca" "$pasta/host" # left dangling by a socat that was killed
+  rm -f "$pasta/balanca" "$pasta/host" # left dangling by a pair that ended
   # Its own session: a Ctrl+C in the terminal is for run.sh, which ends
   # everything in order.
   local acesso
   acesso=$(acesso_de_porta_serial)
-  setsid socat "pty,raw,echo=0,$acesso,link=$pasta/balanca" "pty,raw,echo=0,$acesso,link=$pasta/host" &
-  PID_SOCAT=$!
+  setsid socat "pty,raw,echo=0,$acesso,unlink-close=0,link=$pasta/balanca" \
+    "pty,raw,echo=0,$acesso,unlink-close=0,link=$pasta/host" &
+  PID_SOCAT=$! PASTA_DO_PAR=$pasta
   if ! esperar_ate 10 test -e "$pasta/balanca" -a -e "$pasta/host"; then
     echo "O socat não criou o par virtual em $pasta." >&2
     parar_par_virtual
     return 1
   fi
+  PTS_BALANCA=$(readlink "$pasta/balanca") PTS_HOST=$(readlink "$pasta/host")
+}
+
+# Whether both links still lead to the terminals of the running socat.
+par_no_lugar() {
+  ! processo_terminou "$PID_SOCAT" &&
+    [ "$(readlink "$PASTA_DO_PAR/balanca")" = "$PTS_BALANCA" ] &&
+    [ "$(readlink "$PASTA_DO_PAR/host")" = "$PTS_HOST" ]
 }
 
 # Both ends open to the group dialout, as a serial port is, so that a host
@@ -37,12 +52,18 @@ acesso_de_porta_serial() {
   fi
 }
 
-# SIGTERM, so that socat removes its links, and waits for its end.
+# Ends socat, then removes the links that still lead to its terminals.
 parar_par_virtual() {
   [ -n "$PID_SOCAT" ] || return 0
-  kill -TERM "$PID_SOCAT" 2>/dev/null || true
-  wait "$PID_SOCAT" 2>/dev/null || true
+  encerrar_processo "$PID_SOCAT" 10
   PID_SOCAT=""
+  remover_ligacao_se_leva_a "$PASTA_DO_PAR/balanca" "$PTS_BALANCA"
+  remover_ligacao_se_leva_a "$PASTA_DO_PAR/host" "$PTS_HOST"
+}
+
+remover_ligacao_se_leva_a() {
+  [ -n "$2" ] && [ "$(readlink "$1" 2>/dev/null)" = "$2" ] && rm -f "$1"
+  return 0
 }
 
 # Leads COM1 to DISPOSITIVO in the settings file INI unless it already has a
@@ -69,4 +90,30 @@ esperar_ate() {
     sleep 0.1
   done
   "$@"
+}
+
+# Gone, or a zombie waiting to be reaped. Reads /proc, starting nothing.
+processo_terminou() {
+  local estado
+  { read -r estado <"/proc/$1/stat"; } 2>/dev/null || return 0
+  estado=${estado##*) } # after the name, which may hold anything
+  [ "${estado:0:1}" = Z ]
+}
+
+# Ends PID: SIGTERM (and SIGCONT, should it be stopped), SIGKILL once
+# SEGUNDOS have passed, and reaps it when it is our child. Every wait has a
+# bound: bash's own wait, once a trapped signal has interrupted a wait (a
+# Ctrl+C), can miss a child's end and then wait for any other child, the
+# tool among them, which nobody would end any more.
+encerrar_processo() {
+  local pid=$1 segundos=$2
+  [ -n "$pid" ] || return 0
+  if kill -TERM "$pid" 2>/dev/null; then kill -CONT "$pid" 2>/dev/null || true; fi
+  if ! esperar_ate "$segundos" processo_terminou "$pid"; then
+    kill -KILL "$pid" 2>/dev/null || true
+    esperar_ate 5 processo_terminou "$pid" || true
+  fi
+  # A zombie now: wait returns at once (or says it is no child of ours).
+  [ -e "/proc/$pid" ] && processo_terminou "$pid" && { wait "$pid" 2>/dev/null || true; }
+  return 0
 }

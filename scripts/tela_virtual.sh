@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tool on a display: the user's own, or a virtual one (xvfb-run) where a
 # script clicks for the user. Sourced by run.sh and the bench; needs
-# esperar_ate from par_virtual.sh.
+# esperar_ate and encerrar_processo from par_virtual.sh.
 
 readonly LEGENDA_JANELA='^Tarvessa \(Filizola / Toledo\)$'
 # The check box "Monitorar porta...", in window coordinates: its group box
@@ -73,26 +73,18 @@ ligar_monitoracao() {
 
 # SIGTERM, which the tool takes as a close of its window (the settings are
 # saved and the port released), then waits for its end; SIGKILL only when
-# it has not ended after 20 s (a modal dialog can hold it open).
+# it has not ended after 20 s (a modal dialog can hold it open). Then
+# xvfb-run, which ends its display once the tool has gone.
 encerrar_ferramenta() {
   [ -n "$PID_FERRAMENTA" ] || return 0
-  kill -TERM "$PID_FERRAMENTA" 2>/dev/null || true
-  if ! esperar_ate 20 ferramenta_terminou; then
+  if ! { kill -TERM "$PID_FERRAMENTA" 2>/dev/null; esperar_ate 20 processo_terminou "$PID_FERRAMENTA"; }; then
     echo "A ferramenta não fechou em 20 s; forçando o fim." >&2
-    kill -KILL "$PID_FERRAMENTA" 2>/dev/null || true
   fi
-  wait "$PID_FERRAMENTA" 2>/dev/null || true
+  encerrar_processo "$PID_FERRAMENTA" 0
   PID_FERRAMENTA=""
-  # xvfb-run ends its display once the tool has gone.
-  [ -z "$PID_XVFB" ] || wait "$PID_XVFB" 2>/dev/null || true
+  [ -z "$PID_XVFB" ] || esperar_ate 10 processo_terminou "$PID_XVFB" || true
+  encerrar_processo "$PID_XVFB" 5
   PID_XVFB=""
-}
-
-# Gone, or a zombie waiting to be reaped (when it is our own child).
-ferramenta_terminou() {
-  local estado
-  estado=$(ps -o stat= -p "$PID_FERRAMENTA" 2>/dev/null) || true
-  [ -z "$estado" ] || [[ $estado == Z* ]]
 }
 
 # Waits (20 s at most) until the tool holds DISPOSITIVO open: it opens its
@@ -112,7 +104,8 @@ ferramenta_tem_aberto() {
   return 1
 }
 
-# Blocks until the tool ends by itself (its window closed).
+# Blocks until the tool ends by itself (its window closed). A signal cuts
+# it short; the clean-up then waits with bounds of its own.
 aguardar_ferramenta() {
   if [ -n "$PID_XVFB" ]; then
     wait "$PID_XVFB" 2>/dev/null || true

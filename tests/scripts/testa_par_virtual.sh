@@ -9,8 +9,8 @@ source "$2/nome_dev.sh"
 command -v socat >/dev/null || { echo "socat is missing"; exit 77; }
 
 PASTA=$(mktemp -d "${TMPDIR:-/tmp}/par virtual ç.XXXXXX")
-OCUPADO=""
-trap 'remover_nome_dev; [ -z "$OCUPADO" ] || rm -f "$OCUPADO"; parar_par_virtual; rm -rf "$PASTA"' EXIT
+OCUPADO="" VIVA=""
+trap 'remover_nome_dev; rm -f ${OCUPADO:+"$OCUPADO"} ${VIVA:+"$VIVA"}; parar_par_virtual; rm -rf "$PASTA"' EXIT
 FALHAS=0
 falhar() { echo "FALHA: $*"; FALHAS=$((FALHAS + 1)); }
 
@@ -59,6 +59,8 @@ saida=$(ligar_com1 "$BALANCA_INI" "$INI" "$PASTA/portas/balanca")
 # free n (one taken before us stays as it is), and removed at the end.
 HOST_REAL=$(readlink -f "$PASTA/portas/host")
 if [ "$(id -u)" -eq 0 ]; then
+  # Dangling names a killed run left are cleared first, as run.sh does.
+  apagar_nomes_dev_abandonados
   OCUPADO=$(primeiro_nome_dev_livre)
   ln -s /dev/null "$OCUPADO"
   esperado=$(primeiro_nome_dev_livre)
@@ -71,6 +73,27 @@ if [ "$(id -u)" -eq 0 ]; then
   [ -e "$esperado" ] || [ -L "$esperado" ] && falhar "$esperado is left"
   [ "$(readlink "$OCUPADO")" = /dev/null ] || falhar "the name taken before us was touched"
   rm -f "$OCUPADO" && OCUPADO=""
+fi
+# Hosts' lock files: a name whose host still runs is passed over; the lock
+# of a host that is gone is removed, with a word, and its name taken.
+if [ "$(id -u)" -eq 0 ]; then
+  apagar_nomes_dev_abandonados
+  VIVA=$(trava_de_host "$(primeiro_nome_dev_livre)")
+  printf '%10d\n' "$$" >"$VIVA" # as Synapse writes it
+  true & morto=$!
+  wait "$morto"
+  esperado=$(primeiro_nome_dev_livre)
+  MORTA=$(trava_de_host "$esperado")
+  [ ! -e "$MORTA" ] || falhar "$MORTA was there before the test"
+  printf '%10d\n' "$morto" >"$MORTA"
+  mostrar_caminhos_do_host "$PASTA/portas/host" >"$PASTA/caminhos"
+  [ "$NOME_DEV" = "$esperado" ] || falhar "took '$NOME_DEV', not $esperado whose host is gone"
+  [ -e "$MORTA" ] && falhar "the dead host's lock $MORTA is left"
+  grep -qx "Trava abandonada removida: $MORTA (o processo $morto não existe mais)." "$PASTA/caminhos" ||
+    falhar "the removal was not told: $(cat "$PASTA/caminhos")"
+  [ "$(tr -d ' ' <"$VIVA")" = "$$" ] || falhar "the live host's lock $VIVA was touched"
+  remover_nome_dev
+  rm -f "$VIVA" "$MORTA" && VIVA=""
 fi
 # Without the rights (an ordinary user, no password-less sudo) nothing is
 # made, and the command that makes it is shown.
