@@ -4,7 +4,7 @@
 #include "Apoio.h"
 #include "JanelaEmTeste.h"
 
-#include "Trafego.h"
+#include "Registro.h"
 #include "uPrincipal.h"
 
 #include <QCheckBox>
@@ -208,9 +208,8 @@ private slots:
 
   void registroDizOQueVeioEOQueFoi() {
     QStringList linhas;
-    const auto ligacao = connect(
-        &TRegistroTrafego::Instancia(), &TRegistroTrafego::LinhaRegistrada, this,
-        [&linhas](const QByteArray& ALinha) { linhas << QString::fromUtf8(ALinha).trimmed(); });
+    const int seguidor = Balanca::TRegistroDeTrafego::Instancia().Seguir(
+        [&linhas](const std::string& ALinha) { linhas << QString::fromStdString(ALinha).trimmed(); });
     CriarJanela();
     Monitorar();
     const auto contem = [&linhas](const QString& ATrecho) {
@@ -240,7 +239,7 @@ private slots:
                    .size(),
                caso.quadros);
     }
-    disconnect(ligacao);
+    Balanca::TRegistroDeTrafego::Instancia().DeixarDeSeguir(seguidor);
   }
 
   void dicaDizOModo_data() {
