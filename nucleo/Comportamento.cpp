@@ -1,5 +1,5 @@
-// The window's behaviour: each handler names what the scale does, and the
-// logic it calls lives in protocol/, serial/ and settings/.
+// What a scale does: each handler names it, and the logic it calls lives in
+// protocol/, serial/ and settings/.
 
 #include "Comportamento.h"
 
@@ -8,39 +8,25 @@
 #include "Ini.h"
 #include "LeituraAtual.h"
 #include "Portas.h"
+#include "Registro.h"
+#include "Relogio.h"
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace Balanca {
 
 namespace {
 
-constexpr int TempoLimiteEnvio = 1000;
-constexpr int TempoLimiteLeitura = 100;
-
-// Local time to the millisecond, as the state report tells it:
-// "2026-12-15T15:30:55.123".
-std::string AgoraComMilissegundos() {
-  using namespace std::chrono;
-  const auto agora = system_clock::now();
-  const std::time_t segundos = system_clock::to_time_t(agora);
-  const auto milissegundos = duration_cast<milliseconds>(agora.time_since_epoch()).count() % 1000;
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &segundos);
-#else
-  localtime_r(&segundos, &local);
-#endif
-  char texto[40];
-  const std::size_t tamanho = std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%S", &local);
-  std::snprintf(texto + tamanho, sizeof texto - tamanho, ".%03d",
-                static_cast<int>(milissegundos));
-  return texto;
-}
+constexpr std::string_view ChaveRespostaImediata = "RespostaImediata";
 
 } // namespace
+
+std::string TituloDaJanela(std::string_view ANome) {
+  std::string titulo = "Tarvessa (Filizola / Toledo)";
+  if (!ANome.empty())
+    titulo += " - " + std::string(ANome);
+  return titulo;
+}
 
 std::string TextoDoErroPadrao(std::string_view AMensagem) {
   // In UTF-8 every byte of a character beyond ASCII lies above the full stop.
@@ -54,8 +40,13 @@ std::string TextoDoErroDoMonitor(std::string_view AMensagem) {
   return "Ocorreu o seguinte erro: \r\n" + std::string(AMensagem);
 }
 
-TComportamento::TComportamento(TJanela& AJanela, std::string AArquivoIni, TFormatoNumero AFormato)
-    : FJanela(AJanela), FArquivoIni(std::move(AArquivoIni)), FFormato(std::move(AFormato)) {}
+TComportamento::TComportamento(TFace& AFace, TEventos& AEventos, std::string AArquivoIni,
+                               TFormatoNumero AFormato)
+    : FFace(AFace), FEventos(AEventos), FArquivoIni(std::move(AArquivoIni)),
+      FFormato(std::move(AFormato)), FLeitura(LeituraInicial) {
+  FTimer = FEventos.CriarTemporizador("FTimer", IntervaloMonitoracao, false,
+                                      [this] { LerSerial(); });
+}
 
 TComportamento::~TComportamento() {
   LiberarComunicacao();
@@ -63,13 +54,13 @@ TComportamento::~TComportamento() {
 
 void TComportamento::MostrarErro(std::string_view AMensagem) {
   RegistrarErro(std::string(AMensagem), true);
-  FJanela.MostrarErroPadrao(std::string(AMensagem));
+  FFace.MostrarErroPadrao(std::string(AMensagem));
 }
 
 void TComportamento::RegistrarErro(const std::string& AMensagem, bool ANaJanela) {
   FUltimoErro = AMensagem;
-  FUltimoErroEm = AgoraComMilissegundos();
-  FJanela.Registrar(LinhaDeErro(AMensagem, ANaJanela));
+  FUltimoErroEm = CarimboDeTempo('T');
+  RegistrarNoTrafego(LinhaDeErro(AMensagem, ANaJanela));
 }
 
 // --- Program start and end -------------------------------------------------
@@ -77,6 +68,12 @@ void TComportamento::RegistrarErro(const std::string& AMensagem, bool ANaJanela)
 void TComportamento::FormCreate() {
   RestaurarPorta();
   PrepararComunicacao();
+#ifndef _WIN32
+  // Immediate replies watch the port's descriptor, which Windows does not
+  // give; there the tick answers.
+  if (LerIni(ChaveRespostaImediata) == "1")
+    UsarRespostaImediata();
+#endif
 }
 
 void TComportamento::FormClose() {
@@ -104,7 +101,12 @@ void TComportamento::FormCloseSemDialogo() {
 // --- Buttons ---------------------------------------------------------------
 
 void TComportamento::btnPesoGerarClick() {
-  FJanela.DefinirLeitura(GerarPeso(FFormato));
+  DefinirLeitura(GerarPeso(FFormato));
+}
+
+void TComportamento::DefinirLeitura(std::string_view ALeitura) {
+  FLeitura = ALeitura;
+  FFace.EstadoMudou();
 }
 
 void TComportamento::btnPesoEnviarClick() {
@@ -124,30 +126,67 @@ void TComportamento::btnSimularPesoNegativoClick() {
 void TComportamento::Simular(std::string_view ACodigo) {
   // Sent first: when the send fails, the reading keeps its old value.
   EnviarResposta(ACodigo, "simulação");
-  FJanela.DefinirLeitura(ACodigo);
+  DefinirLeitura(ACodigo);
 }
 
-void TComportamento::cbxPortaComunicacaoChange() {
+void TComportamento::cbxPortaComunicacaoChange(int AIndice) {
+  if (AIndice < 0 || AIndice >= static_cast<int>(NomesDasPortas.size()))
+    AIndice = -1;
+  if (AIndice == FIndiceDaPorta)
+    return;
+  FIndiceDaPorta = AIndice;
   // The port held so far is no longer the chosen one: let it go, so that the
   // next tick or send opens the new choice instead of the old line.
   FecharPorta();
+  FFace.EstadoMudou();
+}
+
+std::string TComportamento::PortaSelecionada() const {
+  if (FIndiceDaPorta < 0)
+    return {};
+  return std::string(NomesDasPortas[static_cast<std::size_t>(FIndiceDaPorta)]);
 }
 
 // --- Request monitor -------------------------------------------------------
 
-void TComportamento::ckbMonitorarPortaClick() {
-  const bool marcada = FJanela.MonitoracaoMarcada();
-  if (marcada && FJanela.PortaSelecionada().empty()) {
-    FJanela.MarcarMonitoracao(false);
+void TComportamento::MarcarMonitoracao(bool AMarcada) {
+  if (AMarcada == FMonitoracaoMarcada)
+    return;
+  FMonitoracaoMarcada = AMarcada;
+  FFace.EstadoMudou();
+}
+
+void TComportamento::ckbMonitorarPortaClick(bool AMarcada) {
+  MarcarMonitoracao(AMarcada);
+  if (AMarcada && PortaSelecionada().empty()) {
+    MarcarMonitoracao(false);
     throw EFilerError("Antes de ativar a monitoração informe a porta de comunicação");
   }
-  if (marcada) {
+  if (AMarcada) {
     LigarMonitoracaoSeMarcada();
     return;
   }
-  FJanela.PararTimer();
+  FTimer->Parar();
   if (FRespostaImediata)
     FRespostaImediata->Desligar();
+}
+
+void TComportamento::LigarMonitoracaoAgora() {
+  ckbMonitorarPortaClick(true);
+  if (ComunicacaoLiberada())
+    throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
+  try {
+    // The port open now may be one chosen before: the selected one is the
+    // one to be monitored.
+    if (!FDevice->InstanceActive() || FDevice->Device() != DispositivoEscolhido())
+      AtivarComunicacao();
+    // A port held open since before may have lost its host meanwhile: the
+    // first read tells now what the monitor would meet at its first turn.
+    FDevice->WaitingData();
+  } catch (...) {
+    PararMonitoracao();
+    throw;
+  }
 }
 
 void TComportamento::LerSerial() {
@@ -159,7 +198,7 @@ void TComportamento::LerSerial() {
     if (FDevice->WaitingData() > 0)
       ResponderSeForPedido(FDevice->RecvPacket(TempoLimiteLeitura));
     LigarMonitoracaoSeMarcada();
-    FJanela.ProcessarEventos();
+    FEventos.ProcessarPendentes();
   } catch (const std::exception& erro) {
     PararMonitoracaoComErro(erro.what());
   } catch (...) {
@@ -168,7 +207,7 @@ void TComportamento::LerSerial() {
 }
 
 void TComportamento::ResponderSeForPedido(const std::string& ADados) {
-  FJanela.Registrar(LinhaDeRecebido(ADados));
+  RegistrarNoTrafego(LinhaDeRecebido(ADados));
   if (!EhPedidoDePeso(ADados)) {
     ++FPedacosIgnorados;
     return;
@@ -180,13 +219,13 @@ void TComportamento::ResponderSeForPedido(const std::string& ADados) {
 void TComportamento::PararMonitoracaoComErro(const std::string& AMensagem) {
   PararMonitoracao();
   RegistrarErro(AMensagem, true);
-  FJanela.MostrarErroDoMonitor(AMensagem);
+  FFace.MostrarErroDoMonitor(AMensagem);
 }
 
 void TComportamento::PararMonitoracao() {
   if (FRespostaImediata)
     FRespostaImediata->Desligar();
-  FJanela.PararTimer();
+  FTimer->Parar();
   // A port that failed is let go, so that the next tick opens it afresh:
   // after a host vanished, its dead descriptor would otherwise fail every
   // tick, and a device back at that name could never be reached.
@@ -194,30 +233,21 @@ void TComportamento::PararMonitoracao() {
 }
 
 void TComportamento::LigarMonitoracaoSeMarcada() {
-  if (ComunicacaoLiberada() || !FJanela.MonitoracaoMarcada())
+  if (ComunicacaoLiberada() || !FMonitoracaoMarcada)
     return;
   if (FRespostaImediata)
     FRespostaImediata->Ligar();
   // A running timer keeps its period; only a stopped one starts afresh.
-  else if (!FJanela.TimerAtivo())
-    FJanela.IniciarTimer();
+  else
+    FTimer->Iniciar();
 }
 
 bool TComportamento::MonitoracaoLigada() const {
-  if (ComunicacaoLiberada() || !FJanela.MonitoracaoMarcada())
+  if (ComunicacaoLiberada() || !FMonitoracaoMarcada)
     return false;
-  return FRespostaImediata ? FRespostaImediata->Ligado() : FJanela.TimerAtivo();
+  return FRespostaImediata ? FRespostaImediata->Ligado() : FTimer->Ativo();
 }
 
-void TComportamento::UsarRespostaImediata(TRespostaImediata& ARespostaImediata) {
-  if (FRespostaImediata || ComunicacaoLiberada())
-    return;
-  FRespostaImediata = &ARespostaImediata;
-  FJanela.Registrar("resposta imediata: cada ENQ é respondido assim que chega");
-  // A tick already under way gives way to the new monitor.
-  FJanela.PararTimer();
-  LigarMonitoracaoSeMarcada();
-}
 
 // --- Port connection -------------------------------------------------------
 
@@ -234,11 +264,9 @@ bool TComportamento::ComunicacaoLiberada() const {
 
 void TComportamento::LiberarComunicacao() {
   // The listeners go first, so nothing can reach a port already let go.
-  if (FRespostaImediata) {
+  if (FRespostaImediata)
     FRespostaImediata->Desligar();
-    FRespostaImediata = nullptr;
-  }
-  FJanela.PararTimer();
+  FTimer->Parar();
   FLiberada = true;
   if (FDevice) {
     FecharPorta();
@@ -247,15 +275,19 @@ void TComportamento::LiberarComunicacao() {
 }
 
 void TComportamento::FecharPorta() {
+  // Nothing may watch a descriptor about to close: its number may come
+  // back for another file.
+  if (FRespostaImediata)
+    FRespostaImediata->PortaFechada();
   if (FDevice)
     FDevice->CloseSocket();
   if (!FDispositivoAberto.empty())
-    FJanela.Registrar(LinhaDePortaFechada(FDispositivoAberto));
+    RegistrarNoTrafego(LinhaDePortaFechada(FDispositivoAberto));
   FDispositivoAberto.clear();
 }
 
 void TComportamento::AtivarComunicacao() {
-  const std::string porta = FJanela.PortaSelecionada();
+  const std::string porta = PortaSelecionada();
   if (porta.empty())
     throw EFilerError("Porta de comunicação não informada. abortando...");
   const std::string dispositivo = CaminhoDaPorta(FArquivoIni, porta);
@@ -272,7 +304,7 @@ void TComportamento::AtivarComunicacao() {
     throw;
   }
   if (FDispositivoAberto.empty())
-    FJanela.Registrar(LinhaDePortaAberta(porta, dispositivo));
+    RegistrarNoTrafego(LinhaDePortaAberta(porta, dispositivo));
   FDispositivoAberto = dispositivo;
 }
 
@@ -281,14 +313,14 @@ void TComportamento::EnviarResposta(std::string_view AComando, std::string_view 
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
   const std::string causa = std::string(ACausa) + (FOrigem.empty() ? "" : " (" + FOrigem + ")");
   if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(MontarQuadro(AComando)))
-    return FJanela.Registrar(LinhaDeEnviado(AComando, causa));
-  FJanela.PararTimer();
+    return RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
+  FTimer->Parar();
   try {
     AtivarComunicacao();
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
     FDevice->Purge();
     FDevice->SendString(MontarQuadro(AComando));
-    FJanela.Registrar(LinhaDeEnviado(AComando, causa));
+    RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
   } catch (...) {
     LigarMonitoracaoSeMarcada();
     throw;
@@ -297,11 +329,11 @@ void TComportamento::EnviarResposta(std::string_view AComando, std::string_view 
 }
 
 std::string TComportamento::StrAEnviar() const {
-  return CalcularStrAEnviar(FJanela.LeituraAtual(), FFormato);
+  return CalcularStrAEnviar(FLeitura, FFormato);
 }
 
 std::string TComportamento::DispositivoEscolhido() const {
-  return CaminhoDaPorta(FArquivoIni, FJanela.PortaSelecionada());
+  return CaminhoDaPorta(FArquivoIni, PortaSelecionada());
 }
 
 // --- Settings --------------------------------------------------------------
@@ -310,20 +342,21 @@ void TComportamento::RestaurarPorta() {
   const std::string salva = LerIni(ChavePortaComunicacao);
   if (!salva.empty() && !EhPortaDaLista(salva))
     AvisarPortaForaDaLista(salva);
-  FJanela.SelecionarPorta(IndiceDaPorta(salva));
+  FIndiceDaPorta = Balanca::IndiceDaPorta(salva);
+  FFace.EstadoMudou();
 }
 
 // The list holds COM1 to COM10 only; a name of another kind would be lost at
 // the next save without a word, so the user hears of it where scripts look.
 void TComportamento::AvisarPortaForaDaLista(const std::string& APorta) const {
   std::fprintf(stderr,
-               "Aviso: a porta \"%s\" de %s não está na lista (COM1 a COM10); a janela usa %s. "
+               "Aviso: a porta \"%s\" de %s não está na lista (COM1 a COM10); a balança usa %s. "
                "Para usar outro dispositivo, leve um nome COMn até ele em [PORTAS].\n",
                APorta.c_str(), FArquivoIni.c_str(), std::string(NomesDasPortas.front()).c_str());
 }
 
 void TComportamento::SalvarPorta() {
-  GravarIni(ChavePortaComunicacao, FJanela.PortaSelecionada());
+  GravarIni(ChavePortaComunicacao, PortaSelecionada());
 }
 
 std::string TComportamento::LerIni(std::string_view AChave) const {

@@ -1,13 +1,15 @@
 #pragma once
-// The window's behaviour, one implementation for every toolkit: the handlers
-// behind the controls, the request monitor and its states, the port
-// connection and the settings at start and close. A window only draws the
-// controls, passes their events here through Executar, and gives back what
-// TJanela asks; so the Qt window and the Win32 one cannot drift apart in
-// what the host gets.
+// What a scale does, one implementation for every face: the state a face
+// shows (the current reading, the selected port, monitoring ticked), the
+// handlers behind the controls, both request monitors (the 500 ms tick and
+// immediate replies), the port connection and the settings at start and
+// close. A face passes what the user did here through Executar, and draws
+// again when TFace::EstadoMudou says so; so no face can drift from another
+// in what the host gets.
 
 #include "BlockSerial.h"
-#include "Janela.h"
+#include "Eventos.h"
+#include "Face.h"
 #include "Protocolo.h"
 
 #include <memory>
@@ -16,36 +18,71 @@
 
 namespace Balanca {
 
+// Each ENQ answered as it arrives instead of at the tick (posix/MonitorImediato.h).
+class TRespostaImediata {
+public:
+  virtual ~TRespostaImediata() = default;
+  virtual void Ligar() = 0;
+  virtual void Desligar() = 0;
+  // The port is about to close: a monitor listening there lets its
+  // descriptor go and listens again, on the port then chosen, once the
+  // event loop is back.
+  virtual void PortaFechada() = 0;
+  // Listening, or about to: on and not halted.
+  virtual bool Ligado() const = 0;
+  // Writes AQuadro on the port listened to, without reopening or purging
+  // it; false, with nothing written, when it is not listening there.
+  virtual bool EnviarSeEscutando(const std::string& AQuadro) = 0;
+};
+
+// The window's title, " - ANome" after it when a name is given (--nome).
+std::string TituloDaJanela(std::string_view ANome = {});
+
 class TComportamento {
 public:
   // AArquivoIni: the settings file, as bytes. AFormato: the user's number
-  // format, for the weight box.
-  TComportamento(TJanela& AJanela, std::string AArquivoIni, TFormatoNumero AFormato);
+  // format, for the reading.
+  TComportamento(TFace& AFace, TEventos& AEventos, std::string AArquivoIni,
+                 TFormatoNumero AFormato);
   ~TComportamento();
   TComportamento(const TComportamento&) = delete;
   TComportamento& operator=(const TComportamento&) = delete;
 
   // --- Program start and end
-  // Restores the saved port and prepares the device (the timer paused).
+  // Restores the saved port and prepares the device (the timer paused);
+  // with RespostaImediata=1 in [CONFIG], answers each ENQ as it comes.
   void FormCreate();
   // Saves the selected port, showing a failure in the default error box,
-  // and lets the timer and the port go all the same: a window that refused
+  // and lets the monitors and the port go all the same: a face that refused
   // to close would keep the port locked. Runs once; later calls do nothing.
   void FormClose();
   // The same for a close that a signal asked for: nobody may be there to
   // answer a dialog, so a failed save goes to the traffic log only.
   void FormCloseSemDialogo();
 
-  // --- Handlers: each raises its error; a window runs them through Executar.
+  // --- What a face shows.
+  const std::string& Leitura() const { return FLeitura; }
+  // -1 when no port is selected.
+  int IndiceDaPorta() const { return FIndiceDaPorta; }
+  // The selected port's name ("" when none).
+  std::string PortaSelecionada() const;
+  bool MonitoracaoMarcada() const { return FMonitoracaoMarcada; }
+  bool RespostaImediataLigada() const { return FRespostaImediata != nullptr; }
+
+  // --- Handlers: each raises its error; a face runs them through Executar.
   void btnPesoGerarClick();
   void btnPesoEnviarClick();
   void btnSimularSobrepesoClick();
   void btnSimularPesoInstavelClick();
   void btnSimularPesoNegativoClick();
-  void ckbMonitorarPortaClick();
-  void cbxPortaComunicacaoChange();
-  // The timer's tick; halts monitoring with the monitor's dialog on error.
+  // The user ticked or unticked the box.
+  void ckbMonitorarPortaClick(bool AMarcada);
+  // The user chose the port at AIndice in the list (-1: none).
+  void cbxPortaComunicacaoChange(int AIndice);
+  // The tick; halts monitoring with the monitor's dialog on error.
   void LerSerial();
+  // A new reading, as the weight command sets it.
+  void DefinirLeitura(std::string_view ALeitura);
 
   // Runs AAcao so that no error escapes into the event loop: whatever it
   // raises is logged and shown in the default error box.
@@ -59,17 +96,20 @@ public:
     }
   }
 
-  // --- The port and the monitor, for the control channel and the
-  // immediate monitor.
+  // Ticks the box and makes sure at once that monitoring runs: the selected
+  // port open and readable. Raises when it is not, with monitoring halted,
+  // so that a script hears it now and not at the next tick.
+  void LigarMonitoracaoAgora();
+
+  // --- The port and the monitors.
   // Opens the selected port afresh at 9600 8N1; raises on failure.
   void AtivarComunicacao();
   void PararMonitoracao();
   void PararMonitoracaoComErro(const std::string& AMensagem);
   void LigarMonitoracaoSeMarcada();
   bool ComunicacaoLiberada() const;
-  // From now on ARespostaImediata (kept by the window, which keeps it alive
-  // until FormClose) answers requests instead of the tick.
-  void UsarRespostaImediata(TRespostaImediata& ARespostaImediata);
+  // From now on each ENQ is answered as it arrives (POSIX only).
+  void UsarRespostaImediata();
   // Monitoring is ticked and running: not stopped by an error.
   bool MonitoracaoLigada() const;
 
@@ -82,7 +122,7 @@ public:
   // Keeps the error for the state report and logs it; ANaJanela: it is
   // also shown in a dialog.
   void RegistrarErro(const std::string& AMensagem, bool ANaJanela);
-  // Who sends the frames from now on, for the log ("" for the window).
+  // Who sends the frames from now on, for the log ("" for the face).
   void DefinirOrigem(std::string AOrigem) { FOrigem = std::move(AOrigem); }
 
   // --- What the state report tells.
@@ -96,6 +136,9 @@ public:
   const std::string& UltimoErroEm() const { return FUltimoErroEm; }
 
   static constexpr int IntervaloMonitoracao = 500;
+  // How long a reply may take to leave, and a read to bring what was seen.
+  static constexpr int TempoLimiteEnvio = 1000;
+  static constexpr int TempoLimiteLeitura = 100;
   static constexpr std::string_view ErroDesconhecido = "Erro desconhecido";
 
 private:
@@ -107,19 +150,28 @@ private:
   void PrepararComunicacao();
   void LiberarComunicacao();
   void FecharPorta();
+  void MarcarMonitoracao(bool AMarcada);
 
   void RestaurarPorta();
   void AvisarPortaForaDaLista(const std::string& APorta) const;
   void SalvarPorta();
   void GravarIni(std::string_view AChave, std::string_view AValor) const;
 
-  TJanela& FJanela;
+  TFace& FFace;
+  TEventos& FEventos;
   std::string FArquivoIni;
   TFormatoNumero FFormato;
+  std::unique_ptr<TTemporizador> FTimer;
   std::unique_ptr<TBlockSerial> FDevice;
   bool FLiberada = false;
   bool FFechado = false;
-  TRespostaImediata* FRespostaImediata = nullptr;
+  // Kept until the end: its own call may be on the stack when the close
+  // lets it go.
+  std::unique_ptr<TRespostaImediata> FRespostaImediata;
+
+  std::string FLeitura;
+  int FIndiceDaPorta = -1;
+  bool FMonitoracaoMarcada = false;
 
   std::string FDispositivoAberto; // empty while the port is closed
   unsigned long long FPedidosRespondidos = 0;

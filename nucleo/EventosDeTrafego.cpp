@@ -1,8 +1,8 @@
 #include "EventosDeTrafego.h"
 
 #include "Protocolo.h"
-#include "Relatorio.h"
 #include "Significado.h"
+#include "TextoDeBytes.h"
 
 #include <algorithm>
 
@@ -19,14 +19,14 @@ std::string PorQueIgnorado(std::string_view ADados) {
 } // namespace
 
 std::string LinhaDeRecebido(std::string_view ADados) {
-  return "recebido " + Consulta::EmHexadecimal(ADados) + " | " +
+  return "recebido " + EmHexadecimal(ADados) + " | " +
          (EhPedidoDePeso(ADados) ? std::string("pedido de peso") : PorQueIgnorado(ADados));
 }
 
 std::string LinhaDeRecebidoImediato(std::string_view ADados) {
   const auto pedidos = static_cast<std::size_t>(std::count(ADados.begin(), ADados.end(), ENQ));
   const std::size_t outros = ADados.size() - pedidos;
-  std::string linha = "recebido " + Consulta::EmHexadecimal(ADados) + " | ";
+  std::string linha = "recebido " + EmHexadecimal(ADados) + " | ";
   if (pedidos == 0)
     return linha + "ignorado: não é um pedido de peso (ENQ)";
   linha += pedidos == 1 ? "pedido de peso" : std::to_string(pedidos) + " pedidos de peso";
@@ -38,8 +38,8 @@ std::string LinhaDeRecebidoImediato(std::string_view ADados) {
 }
 
 std::string LinhaDeEnviado(std::string_view APayload, std::string_view ACausa) {
-  return "enviado " + Consulta::EmHexadecimal(MontarQuadro(APayload)) + " | " +
-         Consulta::SignificadoDaCarga(APayload) + " | causa: " + std::string(ACausa);
+  return "enviado " + EmHexadecimal(MontarQuadro(APayload)) + " | " +
+         SignificadoDaCarga(APayload) + " | causa: " + std::string(ACausa);
 }
 
 std::string LinhaDePortaAberta(std::string_view ANome, std::string_view ADispositivo) {

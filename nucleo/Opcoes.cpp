@@ -28,6 +28,8 @@ constexpr TOpcao Tabela[] = {
      "mostra \" - NOME\" depois do título da janela (várias balanças)"},
     {"--log", &TOpcoes::ArquivoLog, nullptr, "ARQUIVO",
      "acrescenta o registro de tráfego também a ARQUIVO"},
+    {"--sem-janela", nullptr, &TOpcoes::SemJanela, "",
+     "sem janela nem tela: monitoração ligada, comandada por balanca-controle"},
     {"--help", nullptr, &TOpcoes::Ajuda, "", "mostra este texto"},
     {"--version", nullptr, &TOpcoes::Versao, "", "mostra a versão"},
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The tool's command line, read before any window opens. Paths stay bytes,
+// The tool's command line, read before any face opens. Paths stay bytes,
 // as argv gives them.
 
 #include <stdexcept>
@@ -17,6 +17,7 @@ struct TOpcoes {
 
   bool RespostaImediata = false; // --resposta-imediata
   std::string Nome;              // --nome; shown after the window's caption
+  bool SemJanela = false;        // --sem-janela
 };
 
 class EOpcaoInvalida : public std::invalid_argument {

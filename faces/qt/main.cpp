@@ -1,10 +1,14 @@
+// balanca-virtual: the options, then one of two faces over the same core:
+// the Qt window, or with --sem-janela the scale with no window, which starts
+// nothing of Qt's GUI.
+
 #include "Dialogos.h"
-#include "Controle.h"
-#include "Escuta.h"
-#include "Ini.h"
 #include "Opcoes.h"
+#include "Partida.h"
+#include "Registro.h"
+#include "SemJanela.h"
+#include "ServidorDeControle.h"
 #include "Sinais.h"
-#include "Trafego.h"
 #include "uPrincipal.h"
 
 #include <QApplication>
@@ -14,20 +18,13 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <csignal>
-#include <filesystem>
+#include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <optional>
-#include <system_error>
 
 using namespace Balanca;
 
 namespace {
-
-constexpr int SaidaNormal = 0;
-constexpr int SaidaJaEmExecucao = 1;
-constexpr int SaidaUso = 2;
 
 const char* const ArquivoTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 
@@ -61,25 +58,15 @@ void Centralizar(QWidget& AJanela) {
   }
 }
 
-// A relative --ini means the working directory at start, as the user typed it.
-std::string ArquivoIniEscolhido(const TOpcoes& AOpcoes) {
-  if (AOpcoes.ArquivoIni.empty())
-    return ArquivoIni();
-  return std::filesystem::absolute(std::filesystem::path(AOpcoes.ArquivoIni)).string();
+bool Definida(const char* ANome) {
+  const char* valor = std::getenv(ANome);
+  return valor && *valor;
 }
 
-// The channel is what tells scripts that a tool runs for this file: a
-// second tool on the same file is refused. A channel that cannot be set up
-// at all leaves a window a user can still work with.
-std::unique_ptr<Controle::TEscutaDoControle> AbrirCanalDeControle(const std::string& AIni) {
-  try {
-    return std::make_unique<Controle::TEscutaDoControle>(Controle::LocalDoControle(AIni));
-  } catch (const Controle::EBalancaEmExecucao&) {
-    throw;
-  } catch (const Controle::ELocalDoControle& erro) {
-    RegistrarNoTrafego(std::string("sem canal de controle: ") + erro.what());
-  }
-  return nullptr;
+// Qt would abort with a message of its own where no display can be reached;
+// a user without one is better told what to do.
+bool HaOndeDesenhar() {
+  return Definida("DISPLAY") || Definida("WAYLAND_DISPLAY") || Definida("QT_QPA_PLATFORM");
 }
 
 } // namespace
@@ -101,27 +88,16 @@ int main(int argc, char* argv[]) {
     std::cout << "balanca-virtual " BALANCA_VERSAO "\n";
     return SaidaNormal;
   }
-  // A follower of the log or a terminal that went away must not end the scale.
-  std::signal(SIGPIPE, SIG_IGN);
-  TRegistroTrafego& registro = TRegistroTrafego::Instancia();
-  registro.EscreverNoErroPadrao(true);
-  if (!opcoes.ArquivoLog.empty()) {
-    try {
-      registro.AbrirArquivo(opcoes.ArquivoLog);
-    } catch (const std::system_error& erro) {
-      std::cerr << "balanca-virtual: não foi possível abrir o registro " << erro.what() << "\n";
-      return SaidaUso;
-    }
+  if (!opcoes.SemJanela && !HaOndeDesenhar()) {
+    std::cerr << "balanca-virtual: não há tela para a janela (DISPLAY e WAYLAND_DISPLAY vazias).\n"
+                 "Para rodar sem janela, comandada por balanca-controle, use --sem-janela.\n";
+    return SaidaUso;
   }
-  const std::string ini = ArquivoIniEscolhido(opcoes);
-  std::unique_ptr<Controle::TEscutaDoControle> escuta;
-  try {
-    escuta = AbrirCanalDeControle(ini);
-  } catch (const Controle::EBalancaEmExecucao& erro) {
-    std::cerr << "balanca-virtual: " << erro.what() << "\n";
-    return SaidaJaEmExecucao;
-  }
-  RegistrarNoTrafego("início: configuração " + ini);
+  TPartida partida;
+  if (const std::optional<int> fim = Preparar(opcoes, partida))
+    return *fim;
+  if (opcoes.SemJanela)
+    return ExecutarSemJanela(opcoes, partida);
 
   // Qt sees no argument of ours: they have all been read above.
   int argcQt = 1;
@@ -130,16 +106,16 @@ int main(int argc, char* argv[]) {
   CarregarFonte(aplicacao);
   Balanca::ProtegerCaixasDeTeclasRepetidas();
 
-  TfrmPrincipal frmPrincipal(ini);
+  TfrmPrincipal frmPrincipal(partida.ArquivoIni);
   if (opcoes.RespostaImediata)
     frmPrincipal.UsarRespostaImediata();
-  if (!opcoes.Nome.empty())
-    frmPrincipal.setWindowTitle(frmPrincipal.windowTitle() + " - " +
-                                QString::fromStdString(opcoes.Nome));
-  std::optional<TServidorControle> servidor;
-  if (escuta)
-    servidor.emplace(frmPrincipal, escuta->TomarSoquete());
-  FecharAoReceberSinal([&frmPrincipal] { frmPrincipal.FecharPorSinal(); });
+  frmPrincipal.setWindowTitle(QString::fromStdString(TituloDaJanela(opcoes.Nome)));
+  std::optional<Controle::TServidorDeControle> servidor;
+  if (partida.Escuta)
+    servidor.emplace(frmPrincipal.Comportamento(), frmPrincipal.Eventos(),
+                     partida.Escuta->TomarSoquete());
+  const auto sinais = FecharAoReceberSinal(frmPrincipal.Eventos(),
+                                           [&frmPrincipal] { frmPrincipal.FecharPorSinal(); });
   Centralizar(frmPrincipal);
   frmPrincipal.show();
   if (opcoes.Monitorar)

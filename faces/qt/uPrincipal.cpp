@@ -1,12 +1,11 @@
-// The Qt window: its controls' events go to the shared behaviour, and the
-// behaviour reaches back through the TJanela calls below.
+// The Qt window: its controls' events go to the core, and the core reaches
+// back through the TFace calls below.
 
 #include "uPrincipal.h"
 
 #include "Dialogos.h"
 #include "Ini.h"
 #include "Portas.h"
-#include "Trafego.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,7 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTimer>
+#include <QSignalBlocker>
 
 using namespace Balanca;
 
@@ -30,31 +29,42 @@ TFormatoNumero FormatoDoUsuario() {
   return {local.decimalPoint().toStdString(), local.groupSeparator().toStdString()};
 }
 
+// How the window answers, as the check box's tooltip tells it: every 500 ms
+// by default, or at once with RespostaImediata=1 in [CONFIG] or the option
+// --resposta-imediata. Broken into short lines: one line ran past the
+// window.
+const QString DicaPadrao =
+    QStringLiteral("A porta é lida a cada 500 ms; só um ENQ sozinho recebe resposta.\n"
+                   "Com RespostaImediata=1 em [CONFIG], cada ENQ é respondido\n"
+                   "assim que chega.");
+const QString DicaImediata =
+    QStringLiteral("Resposta imediata: cada ENQ é respondido assim que chega, na ordem\n"
+                   "em que veio; os outros bytes são ignorados.");
+
 } // namespace
 
 TfrmPrincipal::TfrmPrincipal(const std::string& AArquivoIni, QWidget* AParent)
-    : QWidget(AParent),
-      FComportamento(std::make_unique<TComportamento>(
-          static_cast<TJanela&>(*this), AArquivoIni.empty() ? ArquivoIni() : AArquivoIni,
-          FormatoDoUsuario())) {
+    : QWidget(AParent) {
   CriarControles();
-  FTimer = new QTimer(this);
-  FTimer->setObjectName(QStringLiteral("FTimer"));
-  FTimer->setInterval(TComportamento::IntervaloMonitoracao);
+  FComportamento = std::make_unique<TComportamento>(
+      static_cast<TFace&>(*this), FEventos, AArquivoIni.empty() ? ArquivoIni() : AArquivoIni,
+      FormatoDoUsuario());
   LigarEventos();
   FComportamento->FormCreate();
-  AtualizarDicasDasPortas();
-  PrepararRespostaImediata();
+  EstadoMudou();
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
-  // While this window can still answer the behaviour's last calls.
+  // While this window can still answer the core's last calls.
   FComportamento.reset();
 }
 
 void TfrmPrincipal::MarcarMonitoracao() {
-  ckbMonitorarPorta->setChecked(true);
-  FComportamento->Executar([this] { FComportamento->ckbMonitorarPortaClick(); });
+  FComportamento->Executar([this] { FComportamento->ckbMonitorarPortaClick(true); });
+}
+
+void TfrmPrincipal::UsarRespostaImediata() {
+  FComportamento->UsarRespostaImediata();
 }
 
 void TfrmPrincipal::LigarEventos() {
@@ -68,11 +78,12 @@ void TfrmPrincipal::LigarEventos() {
   ligar(btnSimularSobrepeso, &TComportamento::btnSimularSobrepesoClick);
   ligar(btnSimularPesoInstavel, &TComportamento::btnSimularPesoInstavelClick);
   ligar(btnSimularPesoNegativo, &TComportamento::btnSimularPesoNegativoClick);
-  ligar(ckbMonitorarPorta, &TComportamento::ckbMonitorarPortaClick);
-  connect(cbxPortaComunicacao, &QComboBox::currentIndexChanged, this, [this] {
-    FComportamento->Executar([this] { FComportamento->cbxPortaComunicacaoChange(); });
+  connect(ckbMonitorarPorta, &QAbstractButton::clicked, this, [this](bool AMarcada) {
+    FComportamento->Executar([this, AMarcada] { FComportamento->ckbMonitorarPortaClick(AMarcada); });
   });
-  connect(FTimer, &QTimer::timeout, this, [this] { FComportamento->LerSerial(); });
+  connect(cbxPortaComunicacao, &QComboBox::currentIndexChanged, this, [this](int AIndice) {
+    FComportamento->Executar([this, AIndice] { FComportamento->cbxPortaComunicacaoChange(AIndice); });
+  });
   cbxPortaComunicacao->installEventFilter(this);
 }
 
@@ -83,7 +94,6 @@ void TfrmPrincipal::closeEvent(QCloseEvent* AEvento) {
     FComportamento->FormCloseSemDialogo();
   else
     FComportamento->FormClose();
-  LiberarRespostaImediata();
   AEvento->accept();
 }
 
@@ -94,30 +104,19 @@ void TfrmPrincipal::FecharPorSinal() {
   QCoreApplication::exit(0);
 }
 
-// --- What the behaviour asks -----------------------------------------------
+// --- What the core asks ----------------------------------------------------
 
-std::string TfrmPrincipal::PortaSelecionada() const {
-  return cbxPortaComunicacao->currentText().toStdString();
-}
-
-void TfrmPrincipal::SelecionarPorta(int AIndice) {
-  cbxPortaComunicacao->setCurrentIndex(AIndice);
-}
-
-bool TfrmPrincipal::MonitoracaoMarcada() const {
-  return ckbMonitorarPorta->isChecked();
-}
-
-void TfrmPrincipal::MarcarMonitoracao(bool AMarcada) {
-  ckbMonitorarPorta->setChecked(AMarcada);
-}
-
-std::string TfrmPrincipal::LeituraAtual() const {
-  return edtPesoAtual->text().toStdString();
-}
-
-void TfrmPrincipal::DefinirLeitura(std::string_view ALeitura) {
-  edtPesoAtual->setText(ParaQString(ALeitura));
+void TfrmPrincipal::EstadoMudou() {
+  if (!FComportamento)
+    return;
+  // The core knows already: the controls only show it.
+  const QSignalBlocker porta(cbxPortaComunicacao);
+  edtPesoAtual->setText(ParaQString(FComportamento->Leitura()));
+  cbxPortaComunicacao->setCurrentIndex(FComportamento->IndiceDaPorta());
+  ckbMonitorarPorta->setChecked(FComportamento->MonitoracaoMarcada());
+  ckbMonitorarPorta->setToolTip(FComportamento->RespostaImediataLigada() ? DicaImediata
+                                                                           : DicaPadrao);
+  AtualizarDicasDasPortas();
 }
 
 void TfrmPrincipal::MostrarErroPadrao(const std::string& AMensagem) {
@@ -126,26 +125,6 @@ void TfrmPrincipal::MostrarErroPadrao(const std::string& AMensagem) {
 
 void TfrmPrincipal::MostrarErroDoMonitor(const std::string& AMensagem) {
   Balanca::MostrarErroDoMonitor(this, QString::fromStdString(AMensagem));
-}
-
-void TfrmPrincipal::IniciarTimer() {
-  FTimer->start();
-}
-
-void TfrmPrincipal::PararTimer() {
-  FTimer->stop();
-}
-
-bool TfrmPrincipal::TimerAtivo() const {
-  return FTimer->isActive();
-}
-
-void TfrmPrincipal::ProcessarEventos() {
-  QCoreApplication::processEvents();
-}
-
-void TfrmPrincipal::Registrar(std::string_view AEvento) {
-  RegistrarNoTrafego(AEvento);
 }
 
 // --- Where each port leads -------------------------------------------------

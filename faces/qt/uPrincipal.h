@@ -1,14 +1,15 @@
 #pragma once
-// The tool's one window on Linux: the controls drawn with Qt, their events
-// passed to the behaviour every window of the tool shares (TComportamento).
+// The tool's window on Linux: the controls drawn with Qt, their events
+// passed to the core every face of the tool shares (TComportamento), which
+// says when to draw its state again.
 
 #include "Comportamento.h"
+#include "EventosQt.h"
 
 #include <QWidget>
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 class QCheckBox;
 class QComboBox;
@@ -16,10 +17,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
-class TMonitorImediato;
 
-class TfrmPrincipal : public QWidget, private Balanca::TJanela {
+class TfrmPrincipal : public QWidget, private Balanca::TFace {
   Q_OBJECT
 
 public:
@@ -37,6 +36,10 @@ public:
   void MarcarMonitoracao();
   // Every ENQ answered as it arrives, instead of at the 500 ms tick.
   void UsarRespostaImediata();
+
+  // The core behind the window and its events, for the control channel.
+  Balanca::TComportamento& Comportamento() { return *FComportamento; }
+  Balanca::TEventos& Eventos() { return FEventos; }
 
   QLabel* Image2 = nullptr;
   QGroupBox* gbxConfigAplicativo = nullptr;
@@ -57,33 +60,17 @@ protected:
   void closeEvent(QCloseEvent* AEvento) override;
   bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
 
-  // What the behaviour asks of this window.
-  std::string PortaSelecionada() const override;
-  void SelecionarPorta(int AIndice) override;
-  bool MonitoracaoMarcada() const override;
-  void MarcarMonitoracao(bool AMarcada) override;
-  std::string LeituraAtual() const override;
-  void DefinirLeitura(std::string_view ALeitura) override;
+  // What the core asks of this window.
+  void EstadoMudou() override;
   void MostrarErroPadrao(const std::string& AMensagem) override;
   void MostrarErroDoMonitor(const std::string& AMensagem) override;
-  void IniciarTimer() override;
-  void PararTimer() override;
-  bool TimerAtivo() const override;
-  void ProcessarEventos() override;
-  void Registrar(std::string_view AEvento) override;
 
 private:
-  // The control channel runs the same handlers the controls do.
-  friend class TServidorControle;
-
   void CriarControles();
   void LigarEventos();
-  void PrepararRespostaImediata();
-  void LiberarRespostaImediata();
   void AtualizarDicasDasPortas();
 
+  TEventosQt FEventos{this};
   std::unique_ptr<Balanca::TComportamento> FComportamento;
-  QTimer* FTimer = nullptr;
-  TMonitorImediato* FMonitorImediato = nullptr; // only with immediate replies
   bool FFechandoPorSinal = false;
 };

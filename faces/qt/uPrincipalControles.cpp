@@ -47,7 +47,7 @@ void ApertarTexto(QWidget* AControle) {
 void TfrmPrincipal::CriarControles() {
   Q_INIT_RESOURCE(recursos);
   setObjectName(QStringLiteral("frmPrincipal"));
-  setWindowTitle(QStringLiteral("Tarvessa (Filizola / Toledo)"));
+  setWindowTitle(QString::fromStdString(Balanca::TituloDaJanela()));
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(801, 477);

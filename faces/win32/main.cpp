@@ -2,10 +2,14 @@
 // options are those of the Linux program that this window can honour.
 
 #include "Opcoes.h"
+#include "Registro.h"
+#include "SaidaDireta.h"
 #include "TextoWin.h"
 #include "uPrincipal.h"
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,10 +22,26 @@ namespace {
 constexpr int SaidaNormal = 0;
 constexpr int SaidaUso = 2;
 
-// Immediate replies and the control channel are the Linux program's alone.
+// Immediate replies, the scale with no window and the control channel are
+// the Linux program's alone for now.
 void RecusarOQueNaoHaAqui(const TOpcoes& AOpcoes) {
   if (AOpcoes.RespostaImediata)
     throw EOpcaoInvalida("--resposta-imediata não existe na versão para Windows");
+  if (AOpcoes.SemJanela)
+    throw EOpcaoInvalida("--sem-janela não existe na versão para Windows");
+}
+
+// The traffic log, as the Linux program writes it: standard error (for a
+// program started from a console, or under Wine) and the file of --log.
+void PrepararRegistro(const std::string& AArquivo) {
+  TRegistroDeTrafego& registro = TRegistroDeTrafego::Instancia();
+  registro.AcrescentarSaida(std::make_unique<TSaidaDireta>(stderr, false));
+  if (AArquivo.empty())
+    return;
+  std::FILE* arquivo = _wfopen(ParaLargo(AArquivo).c_str(), L"ab");
+  if (!arquivo)
+    throw std::runtime_error("não foi possível abrir o registro " + AArquivo);
+  registro.AcrescentarSaida(std::make_unique<TSaidaDireta>(arquivo, true));
 }
 
 void Escrever(std::FILE* ASaida, const std::string& ATexto) {
@@ -49,12 +69,10 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
     return SaidaNormal;
   }
   try {
+    PrepararRegistro(opcoes.ArquivoLog);
     TfrmPrincipal frmPrincipal(AInstancia, opcoes.ArquivoIni);
-    if (!opcoes.ArquivoLog.empty())
-      frmPrincipal.RegistrarTambemEm(opcoes.ArquivoLog);
     if (!opcoes.Nome.empty())
-      SetWindowTextW(frmPrincipal.Handle(),
-                     ParaLargo("Tarvessa (Filizola / Toledo) - " + opcoes.Nome).c_str());
+      SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(opcoes.Nome)).c_str());
     frmPrincipal.Mostrar(AComo);
     if (opcoes.Monitorar)
       frmPrincipal.MarcarMonitoracao();

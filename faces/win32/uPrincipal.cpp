@@ -1,5 +1,5 @@
-// The Win32 window: its controls' events go to the shared behaviour, and the
-// behaviour reaches back through the TJanela calls below.
+// The Win32 window: its controls' events go to the core, and the core
+// reaches back through the TFace calls below.
 
 #include "uPrincipal.h"
 
@@ -7,7 +7,6 @@
 #include "Ini.h"
 #include "TextoWin.h"
 
-#include <cstdio>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -15,7 +14,6 @@ using namespace Balanca;
 
 namespace {
 
-constexpr UINT_PTR IdDoTimer = 1;
 constexpr const wchar_t* NomeDaClasse = L"TfrmPrincipal";
 // The title of the default error box: the application's own name.
 constexpr std::string_view TituloDaAplicacao = "Balança virtual";
@@ -40,18 +38,19 @@ std::wstring TextoLargoDe(HWND AControle) {
   return texto;
 }
 
-TfrmPrincipal::TfrmPrincipal(HINSTANCE AInstancia, const std::string& AArquivoIni)
-    : FComportamento(std::make_unique<TComportamento>(
-          static_cast<TJanela&>(*this), AArquivoIni.empty() ? ArquivoIni() : AArquivoIni,
-          FormatoDoUsuario())) {
+TfrmPrincipal::TfrmPrincipal(HINSTANCE AInstancia, const std::string& AArquivoIni) {
   RegistrarClasse(AInstancia);
   CriarJanela(AInstancia);
   CriarControles(AInstancia);
+  FComportamento = std::make_unique<TComportamento>(
+      static_cast<TFace&>(*this), FEventos, AArquivoIni.empty() ? ArquivoIni() : AArquivoIni,
+      FormatoDoUsuario());
   FComportamento->FormCreate();
+  EstadoMudou();
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
-  // While this window can still answer the behaviour's last calls.
+  // While this window can still answer the core's last calls.
   FComportamento.reset();
   if (FHandle)
     DestroyWindow(FHandle);
@@ -59,8 +58,6 @@ TfrmPrincipal::~TfrmPrincipal() {
     DeleteObject(FFonte);
   for (HFONT fonte : FFontesEstreitas)
     DeleteObject(fonte);
-  if (FLog)
-    std::fclose(FLog);
   if (Image2)
     DeleteObject(Image2);
 }
@@ -82,7 +79,7 @@ void TfrmPrincipal::CriarJanela(HINSTANCE AInstancia) {
   constexpr DWORD estilo = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   RECT area{0, 0, 801, 477};
   AdjustWindowRectEx(&area, estilo, FALSE, 0);
-  FHandle = CreateWindowExW(0, NomeDaClasse, L"Tarvessa (Filizola / Toledo)", estilo, CW_USEDEFAULT,
+  FHandle = CreateWindowExW(0, NomeDaClasse, ParaLargo(TituloDaJanela()).c_str(), estilo, CW_USEDEFAULT,
                             CW_USEDEFAULT, area.right - area.left, area.bottom - area.top, nullptr,
                             nullptr, AInstancia, this);
   if (!FHandle)
@@ -96,8 +93,7 @@ void TfrmPrincipal::Mostrar(int AComo) {
 }
 
 void TfrmPrincipal::MarcarMonitoracao() {
-  MarcarMonitoracao(true);
-  FComportamento->Executar([this] { FComportamento->ckbMonitorarPortaClick(); });
+  FComportamento->Executar([this] { FComportamento->ckbMonitorarPortaClick(true); });
 }
 
 LRESULT CALLBACK TfrmPrincipal::ProcessarMensagem(HWND AHandle, UINT AMensagem, WPARAM AW,
@@ -118,8 +114,7 @@ LRESULT TfrmPrincipal::Tratar(UINT AMensagem, WPARAM AW, LPARAM AL) {
     Comando(LOWORD(AW), HIWORD(AW));
     return 0;
   case WM_TIMER:
-    if (AW == IdDoTimer)
-      FComportamento->LerSerial();
+    FEventos.Disparar(AW);
     return 0;
   case WM_ERASEBKGND:
     DesenharFundo(reinterpret_cast<HDC>(AW));
@@ -157,6 +152,9 @@ void TfrmPrincipal::FimDaSessao() {
 }
 
 void TfrmPrincipal::Comando(int AId, int ANotificacao) {
+  // The controls speak while they are made, before the core is there.
+  if (!FComportamento)
+    return;
   using TManipulador = void (TComportamento::*)();
   static const std::pair<int, TManipulador> Botoes[] = {
       {IdBtnPesoGerar, &TComportamento::btnPesoGerarClick},
@@ -164,17 +162,22 @@ void TfrmPrincipal::Comando(int AId, int ANotificacao) {
       {IdBtnSimularSobrepeso, &TComportamento::btnSimularSobrepesoClick},
       {IdBtnSimularPesoInstavel, &TComportamento::btnSimularPesoInstavelClick},
       {IdBtnSimularPesoNegativo, &TComportamento::btnSimularPesoNegativoClick},
-      {IdCkbMonitorarPorta, &TComportamento::ckbMonitorarPortaClick},
   };
   if (AId == IdCbxPortaComunicacao) {
-    if (ANotificacao != CBN_SELCHANGE)
-      return;
-    FPortaEscolhida = PortaNaLista();
-    FComportamento->Executar([this] { FComportamento->cbxPortaComunicacaoChange(); });
+    // Escape in the dropped list puts the old choice back with no change
+    // notification: the list's end says it too.
+    if (ANotificacao == CBN_SELCHANGE || ANotificacao == CBN_SELENDCANCEL ||
+        ANotificacao == CBN_CLOSEUP)
+      PortaEscolhida();
     return;
   }
   if (ANotificacao != BN_CLICKED)
     return;
+  if (AId == IdCkbMonitorarPorta) {
+    const bool marcada = SendMessageW(ckbMonitorarPorta, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    FComportamento->Executar([this, marcada] { FComportamento->ckbMonitorarPortaClick(marcada); });
+    return;
+  }
   for (const auto& [id, manipulador] : Botoes)
     if (id == AId)
       FComportamento->Executar([this, manipulador] { (FComportamento.get()->*manipulador)(); });
@@ -209,45 +212,25 @@ LRESULT TfrmPrincipal::CorDoTexto(HDC ADc, HWND AControle) {
   return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
 }
 
-// --- What the behaviour asks -----------------------------------------------
+// --- What the core asks ----------------------------------------------------
 
-// The port the user chose, kept from the list's own notices: at a close the
-// list may be gone already (taskkill closes the dropped list first, as a
-// window of its own), and would then read as no port at all.
-std::string TfrmPrincipal::PortaSelecionada() const {
-  return FPortaEscolhida;
-}
-
-std::string TfrmPrincipal::PortaNaLista() const {
+void TfrmPrincipal::PortaEscolhida() {
   const auto indice = SendMessageW(cbxPortaComunicacao, CB_GETCURSEL, 0, 0);
+  // A list on its way out has no choice to tell; the core keeps the last.
   if (indice == CB_ERR)
-    return {};
-  const auto tamanho = SendMessageW(cbxPortaComunicacao, CB_GETLBTEXTLEN, indice, 0);
-  std::wstring nome(static_cast<std::size_t>(tamanho) + 1, L'\0');
-  SendMessageW(cbxPortaComunicacao, CB_GETLBTEXT, indice, reinterpret_cast<LPARAM>(nome.data()));
-  nome.resize(static_cast<std::size_t>(tamanho));
-  return ParaUtf8(nome);
+    return;
+  FComportamento->Executar(
+      [this, indice] { FComportamento->cbxPortaComunicacaoChange(static_cast<int>(indice)); });
 }
 
-void TfrmPrincipal::SelecionarPorta(int AIndice) {
-  SendMessageW(cbxPortaComunicacao, CB_SETCURSEL, static_cast<WPARAM>(AIndice), 0);
-  FPortaEscolhida = PortaNaLista();
-}
-
-bool TfrmPrincipal::MonitoracaoMarcada() const {
-  return SendMessageW(ckbMonitorarPorta, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-void TfrmPrincipal::MarcarMonitoracao(bool AMarcada) {
-  SendMessageW(ckbMonitorarPorta, BM_SETCHECK, AMarcada ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-std::string TfrmPrincipal::LeituraAtual() const {
-  return ParaUtf8(TextoLargoDe(edtPesoAtual));
-}
-
-void TfrmPrincipal::DefinirLeitura(std::string_view ALeitura) {
-  SetWindowTextW(edtPesoAtual, ParaLargo(ALeitura).c_str());
+void TfrmPrincipal::EstadoMudou() {
+  if (!FComportamento)
+    return;
+  SetWindowTextW(edtPesoAtual, ParaLargo(FComportamento->Leitura()).c_str());
+  SendMessageW(cbxPortaComunicacao, CB_SETCURSEL,
+               static_cast<WPARAM>(FComportamento->IndiceDaPorta()), 0);
+  SendMessageW(ckbMonitorarPorta, BM_SETCHECK,
+               FComportamento->MonitoracaoMarcada() ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TfrmPrincipal::MostrarErroPadrao(const std::string& AMensagem) {
@@ -258,63 +241,6 @@ void TfrmPrincipal::MostrarErroPadrao(const std::string& AMensagem) {
 void TfrmPrincipal::MostrarErroDoMonitor(const std::string& AMensagem) {
   MessageBoxW(FHandle, ParaLargo(TextoDoErroDoMonitor(AMensagem)).c_str(),
               ParaLargo(TituloDoErroDoMonitor).c_str(), MB_OK | MB_ICONERROR);
-}
-
-void TfrmPrincipal::IniciarTimer() {
-  if (FHandle && SetTimer(FHandle, IdDoTimer, TComportamento::IntervaloMonitoracao, nullptr))
-    FTimerAtivo = true;
-}
-
-void TfrmPrincipal::PararTimer() {
-  if (FTimerAtivo && FHandle)
-    KillTimer(FHandle, IdDoTimer);
-  FTimerAtivo = false;
-}
-
-bool TfrmPrincipal::TimerAtivo() const {
-  return FTimerAtivo;
-}
-
-void TfrmPrincipal::ProcessarEventos() {
-  MSG mensagem;
-  while (PeekMessageW(&mensagem, nullptr, 0, 0, PM_REMOVE)) {
-    if (mensagem.message == WM_QUIT) {
-      // For the main loop, which ends the program.
-      PostQuitMessage(static_cast<int>(mensagem.wParam));
-      return;
-    }
-    if (!FHandle || !IsDialogMessageW(FHandle, &mensagem)) {
-      TranslateMessage(&mensagem);
-      DispatchMessageW(&mensagem);
-    }
-  }
-}
-
-void TfrmPrincipal::RegistrarTambemEm(const std::string& AArquivo) {
-  std::FILE* arquivo = _wfopen(ParaLargo(AArquivo).c_str(), L"ab");
-  if (!arquivo)
-    throw std::runtime_error("não foi possível abrir o registro " + AArquivo);
-  if (FLog)
-    std::fclose(FLog);
-  FLog = arquivo;
-}
-
-// The traffic log, as the Linux program writes it: standard error (for a
-// program started from a console, or under Wine) and the file of --log.
-void TfrmPrincipal::Registrar(std::string_view AEvento) {
-  SYSTEMTIME agora;
-  GetLocalTime(&agora);
-  char hora[32];
-  std::snprintf(hora, sizeof hora, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", agora.wYear, agora.wMonth,
-                agora.wDay, agora.wHour, agora.wMinute, agora.wSecond, agora.wMilliseconds);
-  const std::string linha = hora + std::string(AEvento) + "\n";
-  for (std::FILE* saida : {stderr, FLog}) {
-    if (!saida)
-      continue;
-    // Whole lines, so that a reader following the file sees each event.
-    std::fwrite(linha.data(), 1, linha.size(), saida);
-    std::fflush(saida);
-  }
 }
 
 int ExecutarLacoDeMensagens(HWND AJanela) {

@@ -1,11 +1,11 @@
 #pragma once
-// The tool's one window on Windows: the controls drawn with plain Win32,
-// their events passed to the behaviour every window of the tool shares
-// (TComportamento), as the Qt window does on Linux.
+// The tool's window on Windows: the controls drawn with plain Win32, their
+// events passed to the core every face of the tool shares (TComportamento),
+// as the Qt window does on Linux.
 
 #include "Comportamento.h"
+#include "EventosWin32.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +13,7 @@
 
 #include <windows.h>
 
-class TfrmPrincipal : private Balanca::TJanela {
+class TfrmPrincipal : private Balanca::TFace {
 public:
   // AArquivoIni: the settings file, as UTF-8 bytes; the one beside the
   // executable when empty.
@@ -26,9 +26,6 @@ public:
   void Mostrar(int AComo);
   // As if the user ticked "Monitorar porta...": an error shows its dialog.
   void MarcarMonitoracao();
-  // Appends the traffic log to AArquivo too, from now on. Throws
-  // std::runtime_error when it cannot be opened.
-  void RegistrarTambemEm(const std::string& AArquivo);
 
   // The picture behind the controls, drawn by the window itself: the group
   // boxes leave their insides to what lies behind them.
@@ -62,30 +59,20 @@ private:
   void DesenharFundo(HDC ADc);
   void FormClose();
   void FimDaSessao();
-  // The name the port list shows selected now; "" when none.
-  std::string PortaNaLista() const;
 
-  // What the behaviour asks of this window.
-  std::string PortaSelecionada() const override;
-  void SelecionarPorta(int AIndice) override;
-  bool MonitoracaoMarcada() const override;
-  void MarcarMonitoracao(bool AMarcada) override;
-  std::string LeituraAtual() const override;
-  void DefinirLeitura(std::string_view ALeitura) override;
+  // The list's choice, read when the list says it changed: the core keeps
+  // it, so a close never reads a list that may already be gone.
+  void PortaEscolhida();
+
+  // What the core asks of this window.
+  void EstadoMudou() override;
   void MostrarErroPadrao(const std::string& AMensagem) override;
   void MostrarErroDoMonitor(const std::string& AMensagem) override;
-  void IniciarTimer() override;
-  void PararTimer() override;
-  bool TimerAtivo() const override;
-  void ProcessarEventos() override;
-  void Registrar(std::string_view AEvento) override;
 
   HWND FHandle = nullptr;
   HFONT FFonte = nullptr;
   std::vector<HFONT> FFontesEstreitas;
-  bool FTimerAtivo = false;
-  std::string FPortaEscolhida;
-  std::FILE* FLog = nullptr;
+  TEventosWin32 FEventos{FHandle};
   std::unique_ptr<Balanca::TComportamento> FComportamento;
 };
 

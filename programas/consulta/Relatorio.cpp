@@ -1,21 +1,9 @@
 #include "Relatorio.h"
 
 #include "Significado.h"
+#include "TextoDeBytes.h"
 
 namespace Balanca::Consulta {
-
-std::string EmHexadecimal(std::string_view ABytes) {
-  static constexpr char Hexa[] = "0123456789ABCDEF";
-  std::string texto;
-  for (const char c : ABytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!texto.empty())
-      texto += ' ';
-    texto += Hexa[byte >> 4];
-    texto += Hexa[byte & 0x0F];
-  }
-  return texto;
-}
 
 std::string LinhaDeResposta(int ANumero, std::string_view ARecebido, std::string_view ACarga,
                             long long AMilissegundos) {
@@ -23,30 +11,10 @@ std::string LinhaDeResposta(int ANumero, std::string_view ARecebido, std::string
          SignificadoDaCarga(ACarga) + " | " + std::to_string(AMilissegundos) + " ms";
 }
 
-namespace {
-
-std::string Legivel(std::string_view ABytes) {
-  static constexpr char Hexa[] = "0123456789ABCDEF";
-  std::string texto;
-  for (const char c : ABytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      texto += c;
-    } else {
-      texto += "\\x";
-      texto += Hexa[byte >> 4];
-      texto += Hexa[byte & 0x0F];
-    }
-  }
-  return texto;
-}
-
-} // namespace
-
 std::string LinhaDeCargaInesperada(int ANumero, std::string_view ACarga,
                                    std::string_view AEsperada) {
-  return std::to_string(ANumero) + ": diferente do esperado: veio \"" + Legivel(ACarga) +
-         "\", esperado \"" + Legivel(AEsperada) + "\"";
+  return std::to_string(ANumero) + ": diferente do esperado: veio \"" + TextoVisivel(ACarga) +
+         "\", esperado \"" + TextoVisivel(AEsperada) + "\"";
 }
 
 std::string LinhaSemResposta(int ANumero, int APrazoMs, std::string_view ARecebido) {

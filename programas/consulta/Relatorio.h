@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace Balanca::Consulta {
+#include "TextoDeBytes.h"
 
-// "02 30 31 30 30 30 03": each byte as two upper-case hex digits.
-std::string EmHexadecimal(std::string_view ABytes);
+namespace Balanca::Consulta {
 
 // "1: 02 30 31 30 30 30 03 | peso 1,000 kg | 12 ms"
 std::string LinhaDeResposta(int ANumero, std::string_view ARecebido, std::string_view ACarga,

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include "Vocabulario.h"
+
 #include <string_view>
 
 #include <unistd.h>
@@ -9,31 +11,6 @@
 namespace Balanca::Controle {
 
 namespace {
-
-struct TComando {
-  std::string_view Nome;
-  std::size_t Palavras; // after the name
-};
-
-constexpr std::array<TComando, 10> Comandos = {{
-    {"peso", 1},
-    {"gerar", 0},
-    {"enviar", 0},
-    {"sobrepeso", 0},
-    {"instavel", 0},
-    {"negativo", 0},
-    {"monitorar", 1},
-    {"porta", 1},
-    {"estado", 0},
-    {"trafego", 0},
-}};
-
-const TComando* AcharComando(std::string_view ANome) {
-  for (const TComando& comando : Comandos)
-    if (comando.Nome == ANome)
-      return &comando;
-  return nullptr;
-}
 
 std::string Juntar(const std::vector<std::string>& APalavras) {
   std::string texto;
@@ -93,14 +70,16 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
   }
   if (palavras.empty())
     throw EArgumentoInvalido("falta o comando");
-  const TComando* comando = AcharComando(palavras.front());
-  if (!comando)
+  const TVerbete* verbete = AcharVerbete(palavras.front());
+  if (!verbete)
     throw EArgumentoInvalido("comando desconhecido: " + palavras.front());
-  if (palavras.size() != comando->Palavras + 1)
+  if (palavras.size() > 2)
     throw EArgumentoInvalido("o comando " + palavras.front() + " espera " +
-                             std::to_string(comando->Palavras) + " argumento(s)");
-  if (comando->Nome == "monitorar" && palavras[1] != "liga" && palavras[1] != "desliga")
-    throw EArgumentoInvalido("use monitorar liga ou monitorar desliga");
+                             (verbete->TemArgumento() ? "1" : "0") + " argumento(s)");
+  if (const std::string problema =
+          ProblemaNoArgumento(*verbete, palavras.size() == 2, palavras.size() == 2 ? palavras[1] : "");
+      !problema.empty())
+    throw EArgumentoInvalido(problema);
   resultado.Comando = Juntar(palavras);
   return resultado;
 }
@@ -115,15 +94,8 @@ std::string TextoDeUso() {
          ";\n"
          "                    0 espera sem limite); em trafego, só pela primeira\n"
          "                    linha: depois acompanha enquanto a balança viver\n"
-         "Comandos:\n"
-         "  peso 7,318          define o peso em kg (vírgula ou ponto decimal)\n"
-         "  gerar               gera um peso, como o botão \"Gerar peso\"\n"
-         "  enviar              envia o peso atual, como \"Enviar peso\"\n"
-         "  sobrepeso | instavel | negativo   as simulações\n"
-         "  monitorar liga | monitorar desliga\n"
-         "  porta COM2          escolhe a porta de comunicação\n"
-         "  estado              mostra o estado, uma linha nome=valor cada\n"
-         "  trafego             acompanha o registro de tráfego até Ctrl+C\n"
+         "Comandos:\n" +
+         ListaDeComandos() +
          "Saída: 0 sucesso; 1 a balança recusou o comando (a mensagem vai para a\n"
          "saída de erro); 2 argumentos inválidos ou nenhuma balança em execução;\n"
          "3 a balança não respondeu dentro do tempo limite.\n";

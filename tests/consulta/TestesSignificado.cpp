@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace Balanca;
 using namespace Balanca::Consulta;
 using namespace std::string_literals;
 

@@ -27,14 +27,18 @@ constexpr uid_t Nobody = 65534;
 
 enum TResultadoDoFilho { Atendido = 10, Negado, SemConexao, SemTroca };
 
-// In a forked child: when ATrocarUsuario, becomes nobody keeping only the
-// power to pass any folder's mode (CAP_DAC_OVERRIDE); then asks the tool for its state on
-// the raw socket.
-[[noreturn]] void PerguntarComoNobody(const std::string& ASoquete, bool ATrocarUsuario) {
-  if (ATrocarUsuario) {
+// Who asks: the tool's own user, nobody with only the power to pass any
+// folder's mode (CAP_DAC_OVERRIDE), or plain nobody.
+enum class TQuem { Dono, NobodyQuePassa, NobodySemPasse };
+
+// In a forked child: becomes who AQuem says; then asks the tool for its
+// state on the raw socket.
+[[noreturn]] void PerguntarComoNobody(const std::string& ASoquete, TQuem AQuem) {
+  if (AQuem != TQuem::Dono) {
     __user_cap_header_struct cabecalho{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct dados[2] = {};
-    dados[0].effective = dados[0].permitted = 1u << CAP_DAC_OVERRIDE;
+    dados[0].effective = dados[0].permitted =
+        AQuem == TQuem::NobodyQuePassa ? 1u << CAP_DAC_OVERRIDE : 0u;
     if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgroups(0, nullptr) != 0 ||
         ::setresgid(Nobody, Nobody, Nobody) != 0 || ::setresuid(Nobody, Nobody, Nobody) != 0 ||
         ::syscall(SYS_capset, &cabecalho, dados) != 0 || ::geteuid() != Nobody)
@@ -57,10 +61,10 @@ enum TResultadoDoFilho { Atendido = 10, Negado, SemConexao, SemTroca };
                                              : SemConexao);
 }
 
-int Perguntar(const std::string& ASoquete, bool ATrocarUsuario) {
+int Perguntar(const std::string& ASoquete, TQuem AQuem) {
   const pid_t filho = ::fork();
   if (filho == 0)
-    PerguntarComoNobody(ASoquete, ATrocarUsuario);
+    PerguntarComoNobody(ASoquete, AQuem);
   int estado = 0;
   ::waitpid(filho, &estado, 0);
   return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
@@ -84,7 +88,9 @@ protected:
 };
 
 TEST_F(CanalDeOutroUsuario, NobodyComOProprioClienteERecusadoPelaPasta) {
-  // A copy nobody may run, in a folder nobody may read.
+  // The channel is found from the user alone: nobody's own client looks in
+  // nobody's place and finds no tool there. A copy nobody may run, in a
+  // folder nobody may read.
   const fs::path cliente = FPasta.Caminho() / "balanca-controle";
   fs::copy_file(BALANCA_CONTROLE_EXECUTAVEL, cliente);
   const Balanca::Testes::TResultado fim =
@@ -92,15 +98,17 @@ TEST_F(CanalDeOutroUsuario, NobodyComOProprioClienteERecusadoPelaPasta) {
                                  "--clear-groups", cliente.string(), "--ini", FIni, "estado"});
   EXPECT_EQ(fim.Status, 2) << fim.Erros;
   EXPECT_EQ(fim.Saida, "");
-  EXPECT_NE(fim.Erros.find(std::strerror(EACCES)), std::string::npos) << fim.Erros;
+  EXPECT_NE(fim.Erros.find("nenhuma balança em execução"), std::string::npos) << fim.Erros;
+  // Going straight to the tool's socket, the folder's mode stops nobody.
+  EXPECT_EQ(Perguntar(Balanca::Controle::LocalDoControle(FIni).Soquete, TQuem::NobodySemPasse), SemConexao);
   // The same client as the tool's user is answered.
   EXPECT_EQ(Controlar({"--ini", FIni, "estado"}).Status, 0);
 }
 
 TEST_F(CanalDeOutroUsuario, QuemPassaPelaPastaERecusadoPelaCredencial) {
   const std::string soquete = Balanca::Controle::LocalDoControle(FIni).Soquete;
-  EXPECT_EQ(Perguntar(soquete, false), Atendido);
-  EXPECT_EQ(Perguntar(soquete, true), Negado);
+  EXPECT_EQ(Perguntar(soquete, TQuem::Dono), Atendido);
+  EXPECT_EQ(Perguntar(soquete, TQuem::NobodyQuePassa), Negado);
   EXPECT_TRUE(FBalanca->EsperarNoRegistro("conexão de outro usuário recusada"))
       << FBalanca->Registro();
 }

@@ -4,7 +4,7 @@
 #include "Apoio.h"
 #include "JanelaEmTeste.h"
 
-#include "Trafego.h"
+#include "Registro.h"
 #include "uPrincipal.h"
 
 #include <QCheckBox>
@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -208,9 +210,8 @@ private slots:
 
   void registroDizOQueVeioEOQueFoi() {
     QStringList linhas;
-    const auto ligacao = connect(
-        &TRegistroTrafego::Instancia(), &TRegistroTrafego::LinhaRegistrada, this,
-        [&linhas](const QByteArray& ALinha) { linhas << QString::fromUtf8(ALinha).trimmed(); });
+    const int seguidor = Balanca::TRegistroDeTrafego::Instancia().Seguir(
+        [&linhas](const std::string& ALinha) { linhas << QString::fromStdString(ALinha).trimmed(); });
     CriarJanela();
     Monitorar();
     const auto contem = [&linhas](const QString& ATrecho) {
@@ -240,7 +241,7 @@ private slots:
                    .size(),
                caso.quadros);
     }
-    disconnect(ligacao);
+    Balanca::TRegistroDeTrafego::Instancia().DeixarDeSeguir(seguidor);
   }
 
   void dicaDizOModo_data() {
@@ -260,6 +261,13 @@ private slots:
     CriarJanela(config.toStdString());
     QVERIFY2(FJanela->ckbMonitorarPorta->toolTip().contains(palavra),
              qPrintable(FJanela->ckbMonitorarPorta->toolTip()));
+    // Shown beside the box, every line of it fits in what is left of the
+    // window to the box's right.
+    const QFontMetrics medidas(QToolTip::font());
+    const int largura = FJanela->width() - FJanela->ckbMonitorarPorta->mapTo(FJanela.get(), QPoint()).x();
+    for (const QString& linha : FJanela->ckbMonitorarPorta->toolTip().split(QLatin1Char('\n')))
+      QVERIFY2(medidas.horizontalAdvance(linha) < largura,
+               qPrintable(QStringLiteral("%1 px of %2: ").arg(medidas.horizontalAdvance(linha)).arg(largura) + linha));
     QCOMPARE(FJanela->windowTitle(), QStringLiteral("Tarvessa (Filizola / Toledo)"));
   }
 

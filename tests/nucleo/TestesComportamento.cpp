@@ -7,6 +7,8 @@
 #include "Comportamento.h"
 #include "Erros.h"
 #include "ParVirtual.h"
+
+#include <stdexcept>
 #include "PastaDeTeste.h"
 
 #include <gtest/gtest.h>
@@ -18,31 +20,44 @@ using namespace Balanca::Testes;
 
 namespace {
 
-// The controls' state as plain fields, and every dialog it was asked to show.
-class TJanelaDeTeste : public TJanela {
+// Every dialog the core asked to show, and how often it said to redraw.
+class TJanelaDeTeste : public TFace {
 public:
-  std::string Porta = "COM1";
-  bool Marcada = false;
-  std::string Leitura = "1,000";
   std::vector<std::string> ErrosPadrao;
   std::vector<std::string> ErrosDoMonitor;
-  bool Timer = false;
+  int Redesenhos = 0;
 
-  std::string PortaSelecionada() const override { return Porta; }
-  void SelecionarPorta(int AIndice) override { Porta = "COM" + std::to_string(AIndice + 1); }
-  bool MonitoracaoMarcada() const override { return Marcada; }
-  void MarcarMonitoracao(bool AMarcada) override { Marcada = AMarcada; }
-  std::string LeituraAtual() const override { return Leitura; }
-  void DefinirLeitura(std::string_view ALeitura) override { Leitura = ALeitura; }
+  void EstadoMudou() override { ++Redesenhos; }
   void MostrarErroPadrao(const std::string& AMensagem) override { ErrosPadrao.push_back(AMensagem); }
   void MostrarErroDoMonitor(const std::string& AMensagem) override {
     ErrosDoMonitor.push_back(AMensagem);
   }
-  void IniciarTimer() override { Timer = true; }
-  void PararTimer() override { Timer = false; }
-  bool TimerAtivo() const override { return Timer; }
-  void ProcessarEventos() override {}
-  void Registrar(std::string_view) override {}
+};
+
+// Timers that only say whether they run: the test calls the tick itself.
+class TEventosDeTeste : public TEventos {
+public:
+  class TTimerDeTeste : public TTemporizador {
+  public:
+    explicit TTimerDeTeste(bool& AAtivo) : FAtivo(AAtivo) {}
+    void Iniciar() override { FAtivo = true; }
+    void Parar() override { FAtivo = false; }
+    bool Ativo() const override { return FAtivo; }
+
+  private:
+    bool& FAtivo;
+  };
+
+  bool Timer = false;
+
+  std::unique_ptr<TTemporizador> CriarTemporizador(std::string_view, int, bool,
+                                                   std::function<void()>) override {
+    return std::make_unique<TTimerDeTeste>(Timer);
+  }
+  std::unique_ptr<TVigia> Vigiar(int, bool, std::function<void()>) override {
+    throw std::logic_error("the tick's tests watch no descriptor");
+  }
+  void ProcessarPendentes() override {}
 };
 
 // A settings file whose COM1 leads to the test's pair and COM2 to a device
@@ -61,8 +76,12 @@ protected:
   }
 
   void Monitorar() {
-    FJanela.Marcada = true;
-    Clicar(&TComportamento::ckbMonitorarPortaClick);
+    FComportamento.Executar([&] { FComportamento.ckbMonitorarPortaClick(true); });
+  }
+
+  // The user chooses COMn (0: none).
+  void EscolherPorta(int ANumero) {
+    FComportamento.Executar([&] { FComportamento.cbxPortaComunicacaoChange(ANumero - 1); });
   }
 
   // A request from the host, and the tick that should answer it.
@@ -79,11 +98,12 @@ protected:
   const std::string FIni = FPasta.Caminho() + "/balanca.INI";
   TParBloqueante FPar{TLadoDoDispositivo::MantidoCru};
   TJanelaDeTeste FJanela;
-  TComportamento FComportamento{FJanela, FIni, TFormatoNumero{",", "."}};
+  TEventosDeTeste FEventos;
+  TComportamento FComportamento{FJanela, FEventos, FIni, TFormatoNumero{",", "."}};
 };
 
 TEST_F(Comportamento, BotoesEnviamOQuadroDaLeituraOuDoCodigo) {
-  FJanela.Leitura = "7,318";
+  FComportamento.DefinirLeitura("7,318");
   Clicar(&TComportamento::btnPesoEnviarClick);
   EXPECT_EQ(Hex(FPar.LerAte(7)), Hex(Quadro("07318")));
 
@@ -95,16 +115,16 @@ TEST_F(Comportamento, BotoesEnviamOQuadroDaLeituraOuDoCodigo) {
   for (const auto& [manipulador, codigo] : simulacoes) {
     Clicar(manipulador);
     EXPECT_EQ(Hex(FPar.LerAte(7)), Hex(Quadro(codigo)));
-    EXPECT_EQ(FJanela.Leitura, codigo);
+    EXPECT_EQ(FComportamento.Leitura(), codigo);
   }
   EXPECT_TRUE(FJanela.ErrosPadrao.empty());
 }
 
 TEST_F(Comportamento, OTickRespondeSoAoEnqSozinhoEContaOResto) {
   Monitorar();
-  ASSERT_TRUE(FJanela.Timer);
+  ASSERT_TRUE(FEventos.Timer);
   FComportamento.LerSerial(); // the first tick opens the port, dropping what came before
-  FJanela.Leitura = "2,500";
+  FComportamento.DefinirLeitura("2,500");
 
   EXPECT_EQ(Pedir("\x05"), Hex(Quadro("02500")));
   EXPECT_EQ(Pedir("\x05\x05"), "");
@@ -116,7 +136,7 @@ TEST_F(Comportamento, OTickRespondeSoAoEnqSozinhoEContaOResto) {
 }
 
 TEST_F(Comportamento, FalhaNoTickParaAMonitoracaoComODialogoDoMonitor) {
-  FJanela.Porta = "COM2";
+  EscolherPorta(2);
   Monitorar();
   FComportamento.LerSerial();
 
@@ -125,45 +145,45 @@ TEST_F(Comportamento, FalhaNoTickParaAMonitoracaoComODialogoDoMonitor) {
                                            FPasta.Caminho() + "/nenhuma)");
   EXPECT_EQ(TextoDoErroDoMonitor(FJanela.ErrosDoMonitor[0]),
             "Ocorreu o seguinte erro: \r\n" + FJanela.ErrosDoMonitor[0]);
-  EXPECT_FALSE(FJanela.Timer);
-  EXPECT_TRUE(FJanela.Marcada); // the box stays ticked: unticking and ticking resumes
+  EXPECT_FALSE(FEventos.Timer);
+  EXPECT_TRUE(FComportamento.MonitoracaoMarcada()); // the box stays ticked: unticking and ticking resumes
   EXPECT_FALSE(FComportamento.MonitoracaoLigada());
   EXPECT_EQ(FComportamento.UltimoErro(), FJanela.ErrosDoMonitor[0]);
   EXPECT_TRUE(FJanela.ErrosPadrao.empty());
 }
 
 TEST_F(Comportamento, MonitorarSemPortaRecusaEDesmarca) {
-  FJanela.Porta.clear();
+  EscolherPorta(0);
   Monitorar();
   ASSERT_EQ(FJanela.ErrosPadrao.size(), 1u);
   EXPECT_EQ(TextoDoErroPadrao(FJanela.ErrosPadrao[0]),
             "Antes de ativar a monitoração informe a porta de comunicação.");
-  EXPECT_FALSE(FJanela.Marcada);
-  EXPECT_FALSE(FJanela.Timer);
+  EXPECT_FALSE(FComportamento.MonitoracaoMarcada());
+  EXPECT_FALSE(FEventos.Timer);
 }
 
 TEST_F(Comportamento, SimulacaoQueNaoSaiMantemALeitura) {
-  FJanela.Porta = "COM2";
+  EscolherPorta(2);
   Clicar(&TComportamento::btnSimularSobrepesoClick);
   ASSERT_EQ(FJanela.ErrosPadrao.size(), 1u);
-  EXPECT_EQ(FJanela.Leitura, "1,000");
+  EXPECT_EQ(FComportamento.Leitura(), "1,000");
 }
 
 TEST_F(Comportamento, FormCloseGravaAPortaUmaVezENadaMaisUsaAPorta) {
-  FJanela.Porta = "COM2";
+  EscolherPorta(2);
   FComportamento.FormClose();
   const std::string gravado = LerBytes(FIni);
   EXPECT_NE(gravado.find("; da equipe\n[CONFIG]\nPortaComunicacao=COM2\n[PORTAS]\n"),
             std::string::npos)
       << gravado;
 
-  FJanela.Porta = "COM3";
+  EscolherPorta(3);
   FComportamento.FormClose();
   EXPECT_EQ(LerBytes(FIni), gravado);
 
   Monitorar();
   FComportamento.LerSerial();
-  EXPECT_FALSE(FJanela.Timer);
+  EXPECT_FALSE(FEventos.Timer);
   Clicar(&TComportamento::btnPesoEnviarClick);
   ASSERT_EQ(FJanela.ErrosPadrao.size(), 1u);
   EXPECT_EQ(FJanela.ErrosPadrao[0],

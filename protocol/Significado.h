@@ -1,10 +1,11 @@
 #pragma once
-// What a reply's payload tells the host, in the words a user reads.
+// What a reply's payload tells the host, in the words a user reads: the
+// traffic log and the probe describe frames with it.
 
 #include <string>
 #include <string_view>
 
-namespace Balanca::Consulta {
+namespace Balanca {
 
 // "peso 1,000 kg" for a weight, "peso instável", "peso negativo" or
 // "sobrepeso" for a status code, and `carga desconhecida "..."` for anything
@@ -16,4 +17,4 @@ std::string SignificadoDaCarga(std::string_view ACarga);
 // themselves, so no count is too long and nothing is rounded.
 std::string GramasEmQuilos(std::string_view ADigitos);
 
-} // namespace Balanca::Consulta
+} // namespace Balanca

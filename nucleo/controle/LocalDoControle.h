@@ -1,8 +1,8 @@
 #pragma once
 // Where a running tool is reached: one private folder per user, and in it a
 // socket and a lock named after the settings file the tool works on. Paths
-// are bytes end to end, as the file system keeps them. Pure POSIX, no Qt, so
-// that the command-line client needs nothing else.
+// are bytes end to end, as the file system keeps them. Pure POSIX, shared by
+// the tool and the command-line client.
 
 #include <stdexcept>
 #include <string>
@@ -26,10 +26,13 @@ struct TLocalDoControle {
 // not exist yet is resolved through its folder.
 std::string CaminhoCanonico(const std::string& AArquivo);
 
-// The folder is $XDG_RUNTIME_DIR/balanca-virtual, or, when that is unset, a
-// hidden folder beside the settings file with the user's id in its name.
-// The names inside come from a hash of the canonical settings path, so two
-// tools on different files never meet.
+// The folder is /run/user/<uid>/balanca-virtual when /run/user/<uid> is a
+// folder of this user that nobody else may write in, else .balanca-virtual
+// in the user's home folder as the system's user database gives it (not
+// $HOME). Nothing in the environment changes it: the tool and its client
+// meet there from any shell of the user. The names inside come from a hash
+// of the canonical settings path, so two tools on different files never
+// meet.
 TLocalDoControle LocalDoControle(const std::string& AArquivoIni);
 
 // Creates APasta with mode 0700 when missing. Throws ELocalDoControle when it

@@ -1,10 +1,11 @@
 #include "Significado.h"
 
 #include "Protocolo.h"
+#include "TextoDeBytes.h"
 
 #include <algorithm>
 
-namespace Balanca::Consulta {
+namespace Balanca {
 
 namespace {
 
@@ -15,25 +16,6 @@ constexpr std::size_t MenorPesoEmDigitos = 5;
 bool EhPeso(std::string_view ACarga) {
   return ACarga.size() >= MenorPesoEmDigitos &&
          std::all_of(ACarga.begin(), ACarga.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string TextoVisivel(std::string_view ABytes) {
-  static constexpr char Hexa[] = "0123456789ABCDEF";
-  std::string texto;
-  for (const char c : ABytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      texto += '\\';
-      texto += c;
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      texto += c;
-    } else {
-      texto += "\\x";
-      texto += Hexa[byte >> 4];
-      texto += Hexa[byte & 0x0F];
-    }
-  }
-  return texto;
 }
 
 } // namespace
@@ -60,4 +42,4 @@ std::string SignificadoDaCarga(std::string_view ACarga) {
   return "carga desconhecida \"" + TextoVisivel(ACarga) + "\"";
 }
 
-} // namespace Balanca::Consulta
+} // namespace Balanca

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include <pwd.h>
 
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -39,12 +42,36 @@ std::string Hash(const std::string& ATexto) {
   return texto;
 }
 
-std::string PastaBase(const std::string& AArquivoIni) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime)
-    return std::string(runtime) + "/balanca-virtual";
-  return fs::path(AArquivoIni).parent_path().string() + "/.balanca-virtual-controle-" +
-         std::to_string(::geteuid());
+// A folder of this user that no other user can write in: only there can
+// nobody else create the channel's name first. Decided from the user alone,
+// never from the environment, so that every shell of the user finds the
+// same place.
+bool EhPastaSoDoUsuario(const std::string& APasta, uid_t AUsuario) {
+  struct stat info {};
+  return ::lstat(APasta.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == AUsuario && (info.st_mode & 022) == 0;
+}
+
+std::string PastaPessoal(uid_t AUsuario) {
+  std::vector<char> espaco(16384);
+  passwd conta{};
+  passwd* achada = nullptr;
+  if (::getpwuid_r(AUsuario, &conta, espaco.data(), espaco.size(), &achada) != 0 || !achada ||
+      !achada->pw_dir || !*achada->pw_dir)
+    throw ELocalDoControle("o usuário " + std::to_string(AUsuario) +
+                           " não tem pasta pessoal para o canal de controle");
+  return achada->pw_dir;
+}
+
+std::string PastaBase() {
+  const uid_t usuario = ::geteuid();
+  const std::string sessao = "/run/user/" + std::to_string(usuario);
+  if (EhPastaSoDoUsuario(sessao, usuario))
+    return sessao + "/balanca-virtual";
+  std::string pessoal = PastaPessoal(usuario);
+  if (pessoal.size() > 1 && pessoal.back() == '/')
+    pessoal.pop_back();
+  return pessoal + "/.balanca-virtual";
 }
 
 } // namespace
@@ -61,13 +88,13 @@ std::string CaminhoCanonico(const std::string& AArquivo) {
 TLocalDoControle LocalDoControle(const std::string& AArquivoIni) {
   TLocalDoControle local;
   local.ArquivoIni = CaminhoCanonico(AArquivoIni);
-  local.Pasta = PastaBase(local.ArquivoIni);
+  local.Pasta = PastaBase();
   const std::string nome = local.Pasta + "/" + Hash(local.ArquivoIni);
   local.Soquete = nome + ".sock";
   local.Trava = nome + ".lock";
   if (local.Soquete.size() >= sizeof(sockaddr_un{}.sun_path))
     throw ELocalDoControle("caminho longo demais para o canal de controle: " + local.Soquete +
-                           " (defina XDG_RUNTIME_DIR)");
+                           " (a pasta pessoal do usuário é longa demais)");
   return local;
 }
 

@@ -1,19 +1,20 @@
 #include "Sinais.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
 #include <cerrno>
 #include <csignal>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace Balanca {
 
 namespace {
 
 int GParDeSinal[2] = {-1, -1};
 
-// Only async-signal-safe work here: the window closes in the event loop. The
+// Only async-signal-safe work here: the face closes in its event loop. The
 // write may change errno under whatever code the signal interrupted.
 extern "C" void AoReceberSinal(int) {
   const int errnoInterrompido = errno;
@@ -30,13 +31,12 @@ void DescartarAvisos() {
 
 } // namespace
 
-void FecharAoReceberSinal(std::function<void()> AFechar) {
+std::unique_ptr<TVigia> FecharAoReceberSinal(TEventos& AEventos, std::function<void()> AFechar) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GParDeSinal) != 0)
-    return;
+    return nullptr;
   ::fcntl(GParDeSinal[0], F_SETFL, O_NONBLOCK);
   ::fcntl(GParDeSinal[1], F_SETFL, O_NONBLOCK);
-  auto* aviso = new QSocketNotifier(GParDeSinal[1], QSocketNotifier::Read, qApp);
-  QObject::connect(aviso, &QSocketNotifier::activated, qApp, [AFechar = std::move(AFechar)] {
+  auto vigia = AEventos.Vigiar(GParDeSinal[1], false, [AFechar = std::move(AFechar)] {
     DescartarAvisos();
     AFechar();
   });
@@ -44,6 +44,9 @@ void FecharAoReceberSinal(std::function<void()> AFechar) {
   acao.sa_handler = AoReceberSinal;
   sigemptyset(&acao.sa_mask);
   acao.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &acao, nullptr);
-  ::sigaction(SIGTERM, &acao, nullptr);
+  for (const int sinal : {SIGINT, SIGTERM, SIGHUP})
+    ::sigaction(sinal, &acao, nullptr);
+  return vigia;
 }
+
+} // namespace Balanca

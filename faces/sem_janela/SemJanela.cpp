@@ -1,0 +1,57 @@
+#include "SemJanela.h"
+
+#include "Comportamento.h"
+#include "EventosPoll.h"
+#include "Registro.h"
+#include "ServidorDeControle.h"
+#include "Sinais.h"
+
+#include <QLocale>
+
+#include <optional>
+
+namespace Balanca {
+
+namespace {
+
+// Nothing to draw, and every error is already in the traffic log, where a
+// script looks: the core's state is all there is.
+class TFaceSemJanela : public TFace {
+public:
+  void EstadoMudou() override {}
+  void MostrarErroPadrao(const std::string&) override {}
+  void MostrarErroDoMonitor(const std::string&) override {}
+};
+
+// The user's number format from the locale's variables, as the window reads
+// it: QLocale needs no application object, and knows every language's
+// separators where the C library knows only the locales generated here.
+TFormatoNumero FormatoDoUsuario() {
+  const QLocale local = QLocale::system();
+  return {local.decimalPoint().toStdString(), local.groupSeparator().toStdString()};
+}
+
+} // namespace
+
+int ExecutarSemJanela(const TOpcoes& AOpcoes, TPartida& APartida) {
+  TEventosPoll eventos;
+  TFaceSemJanela face;
+  TComportamento comportamento(face, eventos, APartida.ArquivoIni, FormatoDoUsuario());
+  comportamento.FormCreate();
+  if (AOpcoes.RespostaImediata)
+    comportamento.UsarRespostaImediata();
+  std::optional<Controle::TServidorDeControle> servidor;
+  if (APartida.Escuta)
+    servidor.emplace(comportamento, eventos, APartida.Escuta->TomarSoquete());
+  const auto sinais = FecharAoReceberSinal(eventos, [&] {
+    comportamento.FormCloseSemDialogo();
+    eventos.Sair(SaidaNormal);
+  });
+  RegistrarNoTrafego("sem janela: monitoração ligada, comandos por balanca-controle");
+  comportamento.Executar([&] { comportamento.ckbMonitorarPortaClick(true); });
+  const int saida = eventos.Executar();
+  RegistrarNoTrafego("fim");
+  return saida;
+}
+
+} // namespace Balanca

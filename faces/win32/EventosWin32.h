@@ -1,0 +1,40 @@
+#pragma once
+// The core's timers on the window's own SetTimer: WM_TIMER comes back to
+// the window, which hands it here. No descriptors to watch on Windows:
+// immediate replies and the control channel are not built there yet.
+
+#include "Eventos.h"
+
+#include <map>
+#include <memory>
+
+#include <windows.h>
+
+class TEventosWin32 : public Balanca::TEventos {
+public:
+  // AJanela: where the window keeps its handle, null until it is created.
+  explicit TEventosWin32(const HWND& AJanela) : FJanela(AJanela) {}
+
+  std::unique_ptr<Balanca::TTemporizador> CriarTemporizador(std::string_view ANome,
+                                                            int AIntervaloMs, bool AUmaVez,
+                                                            std::function<void()> ATratar) override;
+  std::unique_ptr<Balanca::TVigia> Vigiar(int ADescritor, bool AEscrita,
+                                          std::function<void()> ATratar) override;
+  void ProcessarPendentes() override;
+
+  // The window's WM_TIMER with id AId.
+  void Disparar(UINT_PTR AId);
+
+  struct TTimer {
+    UINT Intervalo = 0;
+    bool UmaVez = false;
+    bool Ativo = false;
+    std::function<void()> Tratar;
+  };
+
+private:
+  friend class TTemporizadorWin32;
+  const HWND& FJanela;
+  std::map<UINT_PTR, TTimer> FTimers;
+  UINT_PTR FProximo = 1;
+};

@@ -1,0 +1,63 @@
+#include "Partida.h"
+
+#include "Ini.h"
+#include "Registro.h"
+#include "SaidaAssincrona.h"
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace Balanca {
+
+namespace {
+
+// A relative --ini means the working directory at start, as the user typed it.
+std::string ArquivoIniEscolhido(const TOpcoes& AOpcoes) {
+  if (AOpcoes.ArquivoIni.empty())
+    return ArquivoIni();
+  return std::filesystem::absolute(std::filesystem::path(AOpcoes.ArquivoIni)).string();
+}
+
+// The channel is what tells scripts that a tool runs for this file: a
+// second tool on the same file is refused. A channel that cannot be set up
+// at all leaves a tool a user can still work with.
+std::unique_ptr<Controle::TEscutaDoControle> AbrirCanalDeControle(const std::string& AIni) {
+  try {
+    return std::make_unique<Controle::TEscutaDoControle>(Controle::LocalDoControle(AIni));
+  } catch (const Controle::EBalancaEmExecucao&) {
+    throw;
+  } catch (const Controle::ELocalDoControle& erro) {
+    RegistrarNoTrafego(std::string("sem canal de controle: ") + erro.what());
+  }
+  return nullptr;
+}
+
+} // namespace
+
+std::optional<int> Preparar(const TOpcoes& AOpcoes, TPartida& APartida) {
+  // A follower of the log or a terminal that went away must not end the scale.
+  std::signal(SIGPIPE, SIG_IGN);
+  TRegistroDeTrafego& registro = TRegistroDeTrafego::Instancia();
+  registro.AcrescentarSaida(SaidaNoErroPadrao());
+  if (!AOpcoes.ArquivoLog.empty()) {
+    try {
+      registro.AcrescentarSaida(SaidaNoArquivo(AOpcoes.ArquivoLog));
+    } catch (const std::system_error& erro) {
+      std::cerr << "balanca-virtual: não foi possível abrir o registro " << erro.what() << "\n";
+      return SaidaUso;
+    }
+  }
+  APartida.ArquivoIni = ArquivoIniEscolhido(AOpcoes);
+  try {
+    APartida.Escuta = AbrirCanalDeControle(APartida.ArquivoIni);
+  } catch (const Controle::EBalancaEmExecucao& erro) {
+    std::cerr << "balanca-virtual: " << erro.what() << "\n";
+    return SaidaJaEmExecucao;
+  }
+  RegistrarNoTrafego("início: configuração " + APartida.ArquivoIni);
+  return std::nullopt;
+}
+
+} // namespace Balanca

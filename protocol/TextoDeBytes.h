@@ -1,0 +1,19 @@
+#pragma once
+// Bytes written for a person to read: in hex for the traffic log and the
+// probe's report, or as text with whatever cannot be shown escaped.
+
+#include <string>
+#include <string_view>
+
+namespace Balanca {
+
+// "02 30 31 30 30 30 03": each byte as two upper-case hex digits.
+std::string EmHexadecimal(std::string_view ABytes);
+
+// The bytes as text between quotes: printable ASCII as it is, a quote and a
+// backslash after a backslash, and any other byte as \xNN. The one escaping
+// rule of the project: a payload, a command line in an error, a probe's
+// unexpected reply all read the same.
+std::string TextoVisivel(std::string_view ABytes);
+
+} // namespace Balanca
