@@ -1,5 +1,7 @@
 #include "LocalDoControle.h"
 
+#include "HashDoCaminho.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -26,20 +28,6 @@ std::string RealPath(const std::string& ACaminho) {
   std::string resultado = real;
   std::free(real);
   return resultado;
-}
-
-// FNV-1a: stable across builds and machines, which std::hash is not.
-std::string Hash(const std::string& ATexto) {
-  std::uint64_t valor = 14695981039346656037ull;
-  for (const char c : ATexto) {
-    valor ^= static_cast<unsigned char>(c);
-    valor *= 1099511628211ull;
-  }
-  static constexpr char Hexa[] = "0123456789abcdef";
-  std::string texto(16, '0');
-  for (int i = 15; i >= 0; --i, valor >>= 4)
-    texto[static_cast<std::size_t>(i)] = Hexa[valor & 0xF];
-  return texto;
 }
 
 // A folder of this user that no other user can write in: only there can
@@ -89,7 +77,7 @@ TLocalDoControle LocalDoControle(const std::string& AArquivoIni) {
   TLocalDoControle local;
   local.ArquivoIni = CaminhoCanonico(AArquivoIni);
   local.Pasta = PastaBase();
-  const std::string nome = local.Pasta + "/" + Hash(local.ArquivoIni);
+  const std::string nome = local.Pasta + "/" + HashDoCaminho(local.ArquivoIni);
   local.Soquete = nome + ".sock";
   local.Trava = nome + ".lock";
   if (local.Soquete.size() >= sizeof(sockaddr_un{}.sun_path))
