@@ -44,16 +44,14 @@ std::string PayloadDigitron(long long AGramas) {
 }
 
 // Kilograms with a decimal comma in five characters, as a five-place display
-// shows them: three decimals below 10 kg, fewer above, none from 10,000 kg.
+// shows them: three decimals below 10 kg, fewer above. The comma always
+// stays, with one decimal at least (a longer field from 1000 kg): without
+// it the hosts that read this form take the digits for grams.
 std::string PayloadQuilos(long long AGramas) {
   const long long absoluto = std::llabs(AGramas);
   const std::string inteiro = std::to_string(absoluto / 1000);
-  std::string texto = inteiro;
-  if (inteiro.size() < 4) {
-    const std::string decimais = Preenchido(absoluto % 1000, 3);
-    texto += ',';
-    texto += decimais.substr(0, 4 - inteiro.size());
-  }
+  const std::size_t casas = inteiro.size() < 4 ? 4 - inteiro.size() : 1;
+  const std::string texto = inteiro + "," + Preenchido(absoluto % 1000, 3).substr(0, casas);
   return AGramas < 0 ? "-" + texto : texto;
 }
 

@@ -64,6 +64,9 @@ TEST(Protocolos, QuadrosExatos) {
       {TProtocolo::Quilos, "0,045", 0, {}, "\x02" "0,045" "\x03"},
       {TProtocolo::Quilos, "12,345", 0, {}, "\x02" "12,34" "\x03"},
       {TProtocolo::Quilos, "123,456", 0, {}, "\x02" "123,4" "\x03"},
+      {TProtocolo::Quilos, "1234,5", 0, {}, "\x02" "1234,5" "\x03"},
+      {TProtocolo::Quilos, "12345", 0, {}, "\x02" "12345,0" "\x03"},
+      {TProtocolo::Quilos, "-1,5", 0, {}, "\x02" "-1,500" "\x03"},
       {TProtocolo::Quilos, "IIIII", 0, {}, "\x02" "IIIII" "\x03"},
       // S1 and S2 clear, weight, total, price, CR, then 0x7C: the bytes add
       // up to 0x384, and 0x7C brings them to a multiple of 256.
