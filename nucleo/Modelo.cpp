@@ -85,6 +85,12 @@ TModelo LerModeloDoIni(const std::string& AArquivoIni) {
                             "\" (use 2 ou 3)");
     modelo.Ajustes.CasasDecimaisP03 = casas[0] - '0';
   }
+  if (const std::string incremento = ler(ChaveIncrementoP03); !incremento.empty()) {
+    if (incremento != "1" && incremento != "2" && incremento != "5")
+      throw EAjusteDoModelo(std::string(ChaveIncrementoP03) + " inválido: \"" + incremento +
+                            "\" (use 1, 2 ou 5)");
+    modelo.Ajustes.IncrementoP03 = incremento[0] - '0';
+  }
   modelo.Ajustes.ChecksumP03 = LerMarca(ChaveChecksumP03, ler(ChaveChecksumP03));
   modelo.EnvioContinuo = LerMarca(ChaveEnvioContinuo, ler(ChaveEnvioContinuo));
   if (const std::string intervalo = ler(ChaveIntervaloContinuo); !intervalo.empty()) {

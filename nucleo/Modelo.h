@@ -42,6 +42,7 @@ inline constexpr std::string_view ChaveProtocolo = "Protocolo";
 inline constexpr std::string_view ChaveLinha = "Linha";
 inline constexpr std::string_view ChaveCasasDecimaisP03 = "CasasDecimaisP03";
 inline constexpr std::string_view ChaveChecksumP03 = "ChecksumP03";
+inline constexpr std::string_view ChaveIncrementoP03 = "IncrementoP03";
 inline constexpr std::string_view ChaveEnvioContinuo = "EnvioContinuo";
 inline constexpr std::string_view ChaveIntervaloContinuo = "IntervaloContinuo";
 

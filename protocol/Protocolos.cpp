@@ -117,17 +117,23 @@ unsigned char ComParidadePar(unsigned char AByte) {
 }
 
 // SWA: decimal code in bits 0-2 (101 for three places, 100 for two),
-// increment 1 in bits 3-4, bits 5 and 6 always set, even parity in bit 7.
+// the increment in bits 3-4 (01 for 1, 10 for 2, 11 for 5), bits 5 and 6 always set, even parity in bit 7.
 // SWB: bit 1 negative, bit 2 over capacity, bit 3 motion, bit 4 kg, bits 5
 // and 6 set ("p" for a steady gross weight). SWC: only its fixed bits.
 std::string QuadroP03(const TPesagem& APesagem, const TAjustesDoProtocolo& AAjustes) {
   const bool duasCasas = AAjustes.CasasDecimaisP03 == 2;
-  const long long valor = duasCasas ? APesagem.Gramas / 10 : APesagem.Gramas;
+  const long long incremento = AAjustes.IncrementoP03 == 2 || AAjustes.IncrementoP03 == 5
+                                   ? AAjustes.IncrementoP03
+                                   : 1;
+  long long valor = duasCasas ? APesagem.Gramas / 10 : APesagem.Gramas;
+  valor -= valor % incremento;
+  const int codigoDoIncremento = incremento == 1 ? 1 : incremento == 2 ? 2 : 3;
   const bool negativo = APesagem.Estado == TPesagem::TEstado::Negativo ||
                         (APesagem.Estado == TPesagem::TEstado::Peso && valor < 0);
   const bool acima = APesagem.Estado == TPesagem::TEstado::Sobrepeso ||
                      (APesagem.Estado == TPesagem::TEstado::Peso && valor > SeisDigitos);
-  const unsigned char swa = ComParidadePar(static_cast<unsigned char>(0x60 | 0x08 | (duasCasas ? 4 : 5)));
+  const unsigned char swa = ComParidadePar(
+      static_cast<unsigned char>(0x60 | (codigoDoIncremento << 3) | (duasCasas ? 4 : 5)));
   unsigned char swb = 0x70;
   if (negativo)
     swb |= 0x02;

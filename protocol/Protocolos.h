@@ -30,6 +30,10 @@ struct TAjustesDoProtocolo {
   // p03: a checksum byte after CR (an indicator's own setting; most hosts
   // never check it, and one that finds ETX there may misread the frame).
   bool ChecksumP03 = false;
+  // p03: the indicator's increment (1, 2 or 5 units of the last digit);
+  // the shown weight is a multiple of it. With 1, SWA's bit 3 is set, which
+  // one host takes for two decimals.
+  int IncrementoP03 = 1;
 };
 
 // What the reading says the platter holds.

@@ -357,11 +357,11 @@ TEST(EscolhaDoProtocolo, ALinhaDaOpcaoEDoIniChegaAoHost) {
 }
 
 // An indicator set to stream sends on without being asked, with the
-// decimals and checksum it is set to.
+// decimals, increment and checksum it is set to.
 TEST(EscolhaDoProtocolo, P03ContinuoComDuasCasasEChecksum) {
   TBalancaDoModelo f("p03-continuo",
-                     "Protocolo=p03\nCasasDecimaisP03=2\nChecksumP03=1\nEnvioContinuo=1\n"
-                     "IntervaloContinuo=50\n",
+                     "Protocolo=p03\nCasasDecimaisP03=2\nIncrementoP03=2\nChecksumP03=1\n"
+                     "EnvioContinuo=1\nIntervaloContinuo=50\n",
                      {});
   ASSERT_EQ(f.FBalanca->Controlar({"peso", "7,318"}).Status, 0);
   // What came before the new weight goes; then three frames in a row.
@@ -378,7 +378,8 @@ TEST(EscolhaDoProtocolo, P03ContinuoComDuasCasasEChecksum) {
   for (std::size_t i = 0; i + 18 <= 18 * 3; i += 18) {
     const TLidoPeloHost quadro = LerQuadroP03(std::string_view(lido).substr(i, 18), true);
     EXPECT_EQ(quadro.Estado, "peso") << Hex(lido.substr(i, 18));
-    EXPECT_NEAR(quadro.Quilos, 7.31, 1e-9) << Hex(lido.substr(i, 18));
+    // Two decimals, in steps of two: 7,318 kg shows as 7,30.
+    EXPECT_NEAR(quadro.Quilos, 7.30, 1e-9) << Hex(lido.substr(i, 18));
   }
   EXPECT_EQ(f.FBalanca->Estado("pedidos_respondidos"), "0");
 }

@@ -77,6 +77,12 @@ TEST(Protocolos, QuadrosExatos) {
        Bytes({0x02, 0xED, 0x70, 0x60}) + "001000" "000000" + Bytes({0x0D})},
       {TProtocolo::P03, "1,000", 0, comSoma,
        Bytes({0x02, 0xED, 0x70, 0x60}) + "001000" "000000" + Bytes({0x0D, 0x73})},
+      // Increment 2: bits 3-4 are 10 (0x75, parity bit set: 0xF5), the
+      // weight down to an even gram; increment 5: 11 (0x7D), a multiple of 5.
+      {TProtocolo::P03, "7,319", 0, {3, false, 2},
+       Bytes({0x02, 0xF5, 0x70, 0x60}) + "007318" "000000" + Bytes({0x0D})},
+      {TProtocolo::P03, "7,319", 0, {3, false, 5},
+       Bytes({0x02, 0x7D, 0x70, 0x60}) + "007315" "000000" + Bytes({0x0D})},
       {TProtocolo::P03, "IIIII", 0, {},
        Bytes({0x02, 0xED, 0x78, 0x60}) + "000000" "000000" + Bytes({0x0D})},
   };
