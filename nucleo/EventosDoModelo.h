@@ -14,7 +14,7 @@ namespace Balanca {
 std::string LinhaDoModelo(const TModelo& AModelo);
 
 // "recebido 57 | pedido de peso" or "... | ignorado: não é um pedido de peso (57)";
-// ARespondidos and APrecos: what was answered of the chunk.
+// APedidos and APrecos: the weight requests and price writes found in it.
 std::string LinhaDeRecebidoNoModelo(std::string_view ADados, TProtocolo AProtocolo,
                                     int APedidos, int APrecos);
 
