@@ -5,6 +5,7 @@
 
 #include "Erros.h"
 #include "EventosDeTrafego.h"
+#include "EventosDoModelo.h"
 #include "Ini.h"
 #include "LeituraAtual.h"
 #include "Portas.h"
@@ -68,6 +69,7 @@ void TComportamento::RegistrarErro(const std::string& AMensagem, bool ANaJanela)
 void TComportamento::FormCreate() {
   RestaurarPorta();
   PrepararComunicacao();
+  LerModelo();
 #ifndef _WIN32
   // Immediate replies watch the port's descriptor, which Windows does not
   // give; there the tick answers.
@@ -110,7 +112,7 @@ void TComportamento::DefinirLeitura(std::string_view ALeitura) {
 }
 
 void TComportamento::btnPesoEnviarClick() {
-  EnviarResposta(StrAEnviar(), "Enviar peso");
+  EnviarResposta(FLeitura, "Enviar peso");
 }
 
 void TComportamento::btnSimularSobrepesoClick() {
@@ -207,12 +209,14 @@ void TComportamento::LerSerial() {
 }
 
 void TComportamento::ResponderSeForPedido(const std::string& ADados) {
+  if (FModelo.Protocolo != TProtocolo::Padrao)
+    return ResponderNoModelo(ADados);
   RegistrarNoTrafego(LinhaDeRecebido(ADados));
   if (!EhPedidoDePeso(ADados)) {
     ++FPedacosIgnorados;
     return;
   }
-  EnviarResposta(StrAEnviar(), "pedido de peso");
+  EnviarResposta(FLeitura, "pedido de peso");
   ++FPedidosRespondidos;
 }
 
@@ -298,7 +302,9 @@ void TComportamento::AtivarComunicacao() {
   FDevice->CloseSocket();
   try {
     FDevice->Connect(dispositivo);
-    FDevice->Config(9600, 8, 'N', 0, false, false);
+    const TLinhaSerial& linha = FModelo.Linha;
+    FDevice->Config(linha.Baud, linha.Bits, linha.Paridade, linha.Parada == 2 ? 2 : 0, false,
+                    false);
   } catch (...) {
     FecharPorta();
     throw;
@@ -308,19 +314,23 @@ void TComportamento::AtivarComunicacao() {
   FDispositivoAberto = dispositivo;
 }
 
-void TComportamento::EnviarResposta(std::string_view AComando, std::string_view ACausa) {
+void TComportamento::EnviarResposta(std::string_view ALeitura, std::string_view ACausa) {
+  const std::string causa = std::string(ACausa) + (FOrigem.empty() ? "" : " (" + FOrigem + ")");
+  EnviarQuadro(QuadroDaLeituraNoModelo(ALeitura), LinhaDoEnvio(ALeitura, causa));
+}
+
+void TComportamento::EnviarQuadro(const std::string& AQuadro, const std::string& ALinhaDoLog) {
   if (ComunicacaoLiberada())
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
-  const std::string causa = std::string(ACausa) + (FOrigem.empty() ? "" : " (" + FOrigem + ")");
-  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(MontarQuadro(AComando)))
-    return RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
+  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro))
+    return RegistrarNoTrafego(ALinhaDoLog);
   FTimer->Parar();
   try {
     AtivarComunicacao();
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
     FDevice->Purge();
-    FDevice->SendString(MontarQuadro(AComando));
-    RegistrarNoTrafego(LinhaDeEnviado(AComando, causa));
+    FDevice->SendString(AQuadro);
+    RegistrarNoTrafego(ALinhaDoLog);
   } catch (...) {
     LigarMonitoracaoSeMarcada();
     throw;

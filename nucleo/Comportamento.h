@@ -10,6 +10,8 @@
 #include "BlockSerial.h"
 #include "Eventos.h"
 #include "Face.h"
+#include "LeitorDePedidos.h"
+#include "Modelo.h"
 #include "Protocolo.h"
 
 #include <memory>
@@ -116,6 +118,20 @@ public:
   // The payload the current reading gives now, and the device the selected
   // port leads to now.
   std::string StrAEnviar() const;
+  // --- The model played (Modelo.h): read from [CONFIG] at start; the
+  // command line and the control commands change it after.
+  const TModelo& Modelo() const { return FModelo; }
+  // --protocolo and --linha, each when given; raises EAjusteDoModelo.
+  void UsarOpcoesDoModelo(const std::string& AProtocolo, const std::string& ALinha);
+  void DefinirProtocolo(TProtocolo AProtocolo);
+  void DefinirPreco(long long APrecoPorKg);
+  // The frame the reading ALeitura gives in the protocol in use, and the
+  // traffic log's line for it.
+  std::string QuadroDaLeituraNoModelo(std::string_view ALeitura) const;
+  std::string LinhaDoEnvio(std::string_view ALeitura, std::string_view ACausa) const;
+  // The host's price write: the price taken and the ACK's log line.
+  std::string AceitarPreco(long long APrecoPorKg);
+  TLeitorDePedidos& LeitorDePedidos() { return FLeitorDePedidos; }
   std::string DispositivoEscolhido() const;
   void ContarPedidoRespondido() { ++FPedidosRespondidos; }
   void ContarPedacoIgnorado() { ++FPedacosIgnorados; }
@@ -144,7 +160,12 @@ public:
 private:
   void MostrarErro(std::string_view AMensagem);
   // ACausa: what made the frame go, for the traffic log.
-  void EnviarResposta(std::string_view AComando, std::string_view ACausa);
+  // ALeitura: a reading or a status code, framed in the protocol in use.
+  void EnviarResposta(std::string_view ALeitura, std::string_view ACausa);
+  void EnviarQuadro(const std::string& AQuadro, const std::string& ALinhaDoLog);
+  void ResponderNoModelo(const std::string& ADados);
+  void LerModelo();
+  void EnviarContinuo();
   void Simular(std::string_view ACodigo);
   void ResponderSeForPedido(const std::string& ADados);
   void PrepararComunicacao();
@@ -179,6 +200,10 @@ private:
   std::string FUltimoErro;
   std::string FUltimoErroEm;
   std::string FOrigem;
+
+  TModelo FModelo;
+  TLeitorDePedidos FLeitorDePedidos;
+  std::unique_ptr<TTemporizador> FTimerContinuo;
 };
 
 // The message as the default error box shows it: a full stop appended when

@@ -1,5 +1,7 @@
 #include "Opcoes.h"
 
+#include "Modelo.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -30,6 +32,10 @@ constexpr TOpcao Tabela[] = {
      "acrescenta o registro de tráfego também a ARQUIVO"},
     {"--sem-janela", nullptr, &TOpcoes::SemJanela, "",
      "sem janela nem tela: monitoração ligada, comandada por balanca-controle"},
+    {"--protocolo", &TOpcoes::Protocolo, nullptr, "NOME",
+     "protocolo da balança: padrao, p05, magellan, digitron, quilos, prix-a ou p03"},
+    {"--linha", &TOpcoes::Linha, nullptr, "9600,8,N,1",
+     "velocidade, bits, paridade e parada da linha serial"},
     {"--help", nullptr, &TOpcoes::Ajuda, "", "mostra este texto"},
     {"--version", nullptr, &TOpcoes::Versao, "", "mostra a versão"},
 };
@@ -39,6 +45,19 @@ const TOpcao* AcharOpcao(std::string_view ANome) {
     if (opcao.Nome == ANome)
       return &opcao;
   return nullptr;
+}
+
+// The model's values are checked here, so that a typing error ends the
+// program at once with the usage text, as an unknown option does.
+void ValidarModelo(const TOpcoes& AOpcoes) {
+  try {
+    if (!AOpcoes.Protocolo.empty())
+      LerProtocolo(AOpcoes.Protocolo);
+    if (!AOpcoes.Linha.empty())
+      LerLinha(AOpcoes.Linha);
+  } catch (const EAjusteDoModelo& erro) {
+    throw EOpcaoInvalida(erro.what());
+  }
 }
 
 } // namespace
@@ -68,6 +87,7 @@ TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos) {
       throw EOpcaoInvalida("falta o valor de " + nome);
     opcoes.*(opcao->Texto) = valor;
   }
+  ValidarModelo(opcoes);
   return opcoes;
 }
 

@@ -18,6 +18,8 @@ struct TOpcoes {
   bool RespostaImediata = false; // --resposta-imediata
   std::string Nome;              // --nome; shown after the window's caption
   bool SemJanela = false;        // --sem-janela
+  std::string Protocolo;         // --protocolo; empty: [CONFIG] Protocolo
+  std::string Linha;             // --linha; empty: [CONFIG] Linha
 };
 
 class EOpcaoInvalida : public std::invalid_argument {
@@ -26,7 +28,8 @@ public:
 };
 
 // Options as "--ini FILE" or "--ini=FILE". Throws EOpcaoInvalida for an
-// unknown option, a missing value or a stray word.
+// unknown option, a missing value, a stray word, an unknown protocol or a
+// malformed line.
 TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos);
 
 // The usage text, built from the same table the parser reads.

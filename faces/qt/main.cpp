@@ -107,6 +107,7 @@ int main(int argc, char* argv[]) {
   Balanca::ProtegerCaixasDeTeclasRepetidas();
 
   TfrmPrincipal frmPrincipal(partida.ArquivoIni);
+  frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
   if (opcoes.RespostaImediata)
     frmPrincipal.UsarRespostaImediata();
   frmPrincipal.setWindowTitle(QString::fromStdString(TituloDaJanela(opcoes.Nome)));

@@ -38,6 +38,7 @@ int ExecutarSemJanela(const TOpcoes& AOpcoes, TPartida& APartida) {
   TFaceSemJanela face;
   TComportamento comportamento(face, eventos, APartida.ArquivoIni, FormatoDoUsuario());
   comportamento.FormCreate();
+  comportamento.UsarOpcoesDoModelo(AOpcoes.Protocolo, AOpcoes.Linha);
   if (AOpcoes.RespostaImediata)
     comportamento.UsarRespostaImediata();
   std::optional<Controle::TServidorDeControle> servidor;

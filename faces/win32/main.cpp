@@ -71,6 +71,7 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
   try {
     PrepararRegistro(opcoes.ArquivoLog);
     TfrmPrincipal frmPrincipal(AInstancia, opcoes.ArquivoIni);
+    frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
     if (!opcoes.Nome.empty())
       SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(opcoes.Nome)).c_str());
     frmPrincipal.Mostrar(AComo);

@@ -26,6 +26,7 @@ public:
   void Mostrar(int AComo);
   // As if the user ticked "Monitorar porta...": an error shows its dialog.
   void MarcarMonitoracao();
+  Balanca::TComportamento& Comportamento() { return *FComportamento; }
 
   // The picture behind the controls, drawn by the window itself: the group
   // boxes leave their insides to what lies behind them.

@@ -3,6 +3,7 @@
 #include "Erros.h"
 #include "LeituraAtual.h"
 #include "LerGramas.h"
+#include "LerPreco.h"
 #include "Portas.h"
 #include "Registro.h"
 #include "TextoDeBytes.h"
@@ -80,6 +81,10 @@ std::string TComandosDeControle::Executar(const std::string& ALinha) {
     return Porta(argumento);
   case TComando::Estado:
     return Estado();
+  case TComando::Protocolo:
+    return Protocolo(argumento);
+  case TComando::Preco:
+    return Preco(argumento);
   case TComando::Trafego:
     break;
   }
@@ -126,7 +131,8 @@ std::string TComandosDeControle::Estado() const {
          "\npedacos_ignorados=" + std::to_string(comportamento.PedacosIgnorados()) +
          "\nultimo_erro=" + SemQuebras(comportamento.UltimoErro()) +
          "\nultimo_erro_em=" + comportamento.UltimoErroEm() + "\nlinhas_descartadas=" +
-         std::to_string(TRegistroDeTrafego::Instancia().LinhasDescartadas()) + "\n";
+         std::to_string(TRegistroDeTrafego::Instancia().LinhasDescartadas()) + "\n" +
+         EstadoDoModelo();
 }
 
 } // namespace Balanca::Controle

@@ -21,6 +21,9 @@ private:
   std::string Monitorar(const std::string& AArgumento);
   std::string Porta(const std::string& AArgumento);
   std::string Estado() const;
+  std::string Protocolo(const std::string& AArgumento);
+  std::string Preco(const std::string& AArgumento);
+  std::string EstadoDoModelo() const;
   std::string Leitura() const;
 
   TComportamento& FComportamento;

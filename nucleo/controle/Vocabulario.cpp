@@ -21,6 +21,8 @@ constexpr TVerbete Tabela[] = {
     {"porta", TComando::Porta, "COM2", {}, "escolhe a porta de comunicação"},
     {"estado", TComando::Estado, "", {}, "mostra o estado, uma linha nome=valor cada"},
     {"trafego", TComando::Trafego, "", {}, "acompanha o registro de tráfego até Ctrl+C"},
+    {"protocolo", TComando::Protocolo, "NOME", {}, "escolhe o protocolo (padrao, p05, prix-a...)"},
+    {"preco", TComando::Preco, "12,34", {}, "define o preço por kg em R$ (prix-a)"},
 };
 
 } // namespace

@@ -15,7 +15,7 @@
 namespace Balanca::Controle {
 
 enum class TComando { Peso, Gerar, Enviar, Sobrepeso, Instavel, Negativo, Monitorar, Porta, Estado,
-                      Trafego };
+                      Trafego, Protocolo, Preco };
 
 struct TVerbete {
   std::string_view Nome;

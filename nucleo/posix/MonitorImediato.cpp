@@ -1,9 +1,11 @@
 #include "MonitorImediato.h"
 
 #include "EventosDeTrafego.h"
+#include "EventosDoModelo.h"
 #include "Registro.h"
 
 #include <exception>
+#include <vector>
 
 namespace Balanca {
 
@@ -59,27 +61,38 @@ void TMonitorImediato::Atender() {
     if (porta->WaitingData() <= 0)
       return;
     const std::string dados = porta->RecvPacket(TComportamento::TempoLimiteLeitura);
-    if (dados.find(ENQ) == std::string::npos)
+    const TProtocolo protocolo = FComportamento.Modelo().Protocolo;
+    TLeitorDePedidos& leitor = FComportamento.LeitorDePedidos();
+    const std::vector<TPedidoDoHost> pedidos = leitor.Ler(protocolo, dados);
+    if (pedidos.empty() && !leitor.EscritaEmCurso())
       FComportamento.ContarPedacoIgnorado();
     // The replies go first and the log after: the host waits for the
     // former, nobody for the latter.
-    std::string carga;
+    std::vector<std::string> enviados;
     int respondidos = 0;
+    int precos = 0;
     std::exception_ptr falha;
     try {
-      for (const char byte : dados)
-        if (byte == ENQ) {
-          carga = FComportamento.StrAEnviar();
-          Enviar(MontarQuadro(carga));
+      for (const TPedidoDoHost& pedido : pedidos)
+        if (pedido.Tipo == TPedidoDoHost::TTipo::Preco) {
+          Enviar(std::string(1, ACK));
+          enviados.push_back(FComportamento.AceitarPreco(pedido.PrecoPorKg));
+          ++precos;
+        } else {
+          const std::string leitura = FComportamento.Leitura();
+          Enviar(FComportamento.QuadroDaLeituraNoModelo(leitura));
           FComportamento.ContarPedidoRespondido();
+          enviados.push_back(FComportamento.LinhaDoEnvio(leitura, "pedido de peso"));
           ++respondidos;
         }
     } catch (...) {
       falha = std::current_exception();
     }
-    RegistrarNoTrafego(LinhaDeRecebidoImediato(dados));
-    for (int i = 0; i < respondidos; ++i)
-      RegistrarNoTrafego(LinhaDeEnviado(carga, "pedido de peso"));
+    RegistrarNoTrafego(protocolo == TProtocolo::Padrao
+                           ? LinhaDeRecebidoImediato(dados)
+                           : LinhaDeRecebidoNoModelo(dados, protocolo, respondidos, precos));
+    for (const std::string& linha : enviados)
+      RegistrarNoTrafego(linha);
     if (falha)
       std::rethrow_exception(falha);
   } catch (const std::exception& erro) {

@@ -1,0 +1,266 @@
+#include "Protocolos.h"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <utility>
+
+namespace Balanca {
+
+namespace {
+
+constexpr std::array<std::pair<TProtocolo, std::string_view>, 7> Nomes{{
+    {TProtocolo::Padrao, "padrao"},
+    {TProtocolo::P05, "p05"},
+    {TProtocolo::Magellan, "magellan"},
+    {TProtocolo::Digitron, "digitron"},
+    {TProtocolo::Quilos, "quilos"},
+    {TProtocolo::PrixA, "prix-a"},
+    {TProtocolo::P03, "p03"},
+}};
+
+// The largest value six digits carry: the weight, total and price fields of
+// the priced and status-word frames.
+constexpr long long SeisDigitos = 999999;
+
+// AValor's digits, zero-padded to at least ALargura, a sign in front.
+std::string Preenchido(long long AValor, std::size_t ALargura) {
+  const unsigned long long absoluto =
+      AValor < 0 ? 0ULL - static_cast<unsigned long long>(AValor) : static_cast<unsigned long long>(AValor);
+  std::string digitos = std::to_string(absoluto);
+  if (digitos.size() < ALargura)
+    digitos.insert(0, ALargura - digitos.size(), '0');
+  return AValor < 0 ? "-" + digitos : digitos;
+}
+
+bool TextoDeDigitos(std::string_view ATexto) {
+  return !ATexto.empty() &&
+         ATexto.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Hundredths of a kilogram, truncated as grams are.
+std::string PayloadDigitron(long long AGramas) {
+  return Preenchido(AGramas / 10, 5);
+}
+
+// Kilograms with a decimal comma in five characters, as a five-place display
+// shows them: three decimals below 10 kg, fewer above. The comma always
+// stays, with one decimal at least (a longer field from 1000 kg): without
+// it the hosts that read this form take the digits for grams.
+std::string PayloadQuilos(long long AGramas) {
+  const long long absoluto = std::llabs(AGramas);
+  const std::string inteiro = std::to_string(absoluto / 1000);
+  const std::size_t casas = inteiro.size() < 4 ? 4 - inteiro.size() : 1;
+  const std::string texto = inteiro + "," + Preenchido(absoluto % 1000, 3).substr(0, casas);
+  return AGramas < 0 ? "-" + texto : texto;
+}
+
+std::string PayloadDaLeitura(TProtocolo AProtocolo, std::string_view ALeitura,
+                             const TFormatoNumero& AFormato) {
+  const TPesagem pesagem = InterpretarLeitura(ALeitura, AFormato);
+  if (pesagem.Estado == TPesagem::TEstado::Peso) {
+    if (AProtocolo == TProtocolo::Digitron)
+      return PayloadDigitron(pesagem.Gramas);
+    if (AProtocolo == TProtocolo::Quilos)
+      return PayloadQuilos(pesagem.Gramas);
+  }
+  return CalcularStrAEnviar(ALeitura, AFormato);
+}
+
+// A weight that six digits cannot carry, or below zero, is out of range.
+bool ForaDaFaixa(const TPesagem& APesagem, long long AValorNoCampo) {
+  return APesagem.Estado == TPesagem::TEstado::Sobrepeso ||
+         APesagem.Estado == TPesagem::TEstado::Negativo ||
+         (APesagem.Estado == TPesagem::TEstado::Peso &&
+          (AValorNoCampo < 0 || AValorNoCampo > SeisDigitos));
+}
+
+// The weight field's value, zero when the reading carries no usable weight.
+long long CampoDePeso(const TPesagem& APesagem, long long AValor) {
+  if (APesagem.Estado != TPesagem::TEstado::Peso || AValor > SeisDigitos)
+    return 0;
+  return std::llabs(AValor);
+}
+
+// S1: bit 0 motion, bit 3 out of range. S2: all clear, which says the weight
+// has three decimals and no tare; bit 0 carries a seventh total digit.
+std::string QuadroPrixA(const TPesagem& APesagem, long long APrecoPorKg) {
+  const bool fora = ForaDaFaixa(APesagem, APesagem.Gramas);
+  const long long peso = fora ? 0 : CampoDePeso(APesagem, APesagem.Gramas);
+  const long long preco = std::min(std::max(APrecoPorKg, 0LL), SeisDigitos);
+  const long long total = TotalEmCentavos(peso, preco);
+  unsigned char s1 = 0;
+  if (APesagem.Estado == TPesagem::TEstado::Instavel)
+    s1 |= 0x01;
+  if (fora)
+    s1 |= 0x08;
+  const unsigned char s2 = total > SeisDigitos ? 0x01 : 0x00;
+
+  std::string quadro;
+  quadro += STX;
+  quadro += static_cast<char>(s1);
+  quadro += Preenchido(peso, 6);
+  quadro += static_cast<char>(s2);
+  quadro += Preenchido(total % (SeisDigitos + 1), 6);
+  quadro += Preenchido(preco, 6);
+  quadro += CR;
+  quadro += static_cast<char>(SomaPrixA(quadro));
+  return quadro;
+}
+
+// Bit 7 set when the low seven bits hold an odd number of ones.
+unsigned char ComParidadePar(unsigned char AByte) {
+  unsigned char uns = 0;
+  for (unsigned char resto = AByte & 0x7F; resto; resto &= static_cast<unsigned char>(resto - 1))
+    ++uns;
+  return (uns % 2) ? static_cast<unsigned char>(AByte | 0x80) : AByte;
+}
+
+// SWA: decimal code in bits 0-2 (101 for three places, 100 for two),
+// the increment in bits 3-4 (01 for 1, 10 for 2, 11 for 5), bits 5 and 6 always set, even parity in bit 7.
+// SWB: bit 1 negative, bit 2 over capacity, bit 3 motion, bit 4 kg, bits 5
+// and 6 set ("p" for a steady gross weight). SWC: only its fixed bits.
+std::string QuadroP03(const TPesagem& APesagem, const TAjustesDoProtocolo& AAjustes) {
+  const bool duasCasas = AAjustes.CasasDecimaisP03 == 2;
+  const long long incremento = AAjustes.IncrementoP03 == 2 || AAjustes.IncrementoP03 == 5
+                                   ? AAjustes.IncrementoP03
+                                   : 1;
+  long long valor = duasCasas ? APesagem.Gramas / 10 : APesagem.Gramas;
+  valor -= valor % incremento;
+  const int codigoDoIncremento = incremento == 1 ? 1 : incremento == 2 ? 2 : 3;
+  const bool negativo = APesagem.Estado == TPesagem::TEstado::Negativo ||
+                        (APesagem.Estado == TPesagem::TEstado::Peso && valor < 0);
+  const bool acima = APesagem.Estado == TPesagem::TEstado::Sobrepeso ||
+                     (APesagem.Estado == TPesagem::TEstado::Peso && valor > SeisDigitos);
+  const unsigned char swa = ComParidadePar(
+      static_cast<unsigned char>(0x60 | (codigoDoIncremento << 3) | (duasCasas ? 4 : 5)));
+  unsigned char swb = 0x70;
+  if (negativo)
+    swb |= 0x02;
+  if (acima)
+    swb |= 0x04;
+  if (APesagem.Estado == TPesagem::TEstado::Instavel)
+    swb |= 0x08;
+
+  std::string quadro;
+  quadro += STX;
+  quadro += static_cast<char>(swa);
+  quadro += static_cast<char>(swb);
+  quadro += static_cast<char>(0x60);
+  quadro += Preenchido(CampoDePeso(APesagem, valor), 6);
+  quadro += Preenchido(0, 6); // no tare
+  quadro += CR;
+  if (AAjustes.ChecksumP03)
+    quadro += static_cast<char>(SomaP03(quadro));
+  return quadro;
+}
+
+} // namespace
+
+std::string_view NomeDoProtocolo(TProtocolo AProtocolo) {
+  for (const auto& [protocolo, nome] : Nomes)
+    if (protocolo == AProtocolo)
+      return nome;
+  return "padrao";
+}
+
+std::optional<TProtocolo> ProtocoloPorNome(std::string_view ANome) {
+  for (const auto& [protocolo, nome] : Nomes)
+    if (nome == ANome)
+      return protocolo;
+  return std::nullopt;
+}
+
+std::string NomesDosProtocolos() {
+  std::string lista;
+  for (const auto& [protocolo, nome] : Nomes) {
+    if (!lista.empty())
+      lista += ", ";
+    lista += nome;
+  }
+  return lista;
+}
+
+TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFormato) {
+  if (ALeitura == CodigoPesoInstavel)
+    return {TPesagem::TEstado::Instavel, 0};
+  if (ALeitura == CodigoPesoNegativo)
+    return {TPesagem::TEstado::Negativo, 0};
+  if (ALeitura == CodigoSobrepeso)
+    return {TPesagem::TEstado::Sobrepeso, 0};
+  double quilos = 0.0;
+  if (!LerNumero(ALeitura, AFormato, quilos))
+    return {TPesagem::TEstado::Texto, 0};
+  std::string gramas;
+  try {
+    gramas = FormataPeso(quilos, 0);
+  } catch (const std::exception&) {
+    return {TPesagem::TEstado::Texto, 0};
+  }
+  const bool negativo = gramas.starts_with('-');
+  const std::string_view digitos = std::string_view(gramas).substr(negativo ? 1 : 0);
+  long long valor = 0;
+  if (std::from_chars(digitos.data(), digitos.data() + digitos.size(), valor).ec != std::errc())
+    return {TPesagem::TEstado::Texto, 0};
+  return {TPesagem::TEstado::Peso, negativo ? -valor : valor};
+}
+
+char ByteDePedido(TProtocolo AProtocolo) {
+  return AProtocolo == TProtocolo::Magellan ? 'W' : ENQ;
+}
+
+bool EhPedido(TProtocolo AProtocolo, std::string_view ADados) {
+  return ADados.size() == 1 && ADados[0] == ByteDePedido(AProtocolo);
+}
+
+std::optional<long long> LerEscritaDePreco(std::string_view ADados) {
+  if (ADados.size() != 8 || ADados.front() != STX || ADados.back() != ETX ||
+      !TextoDeDigitos(ADados.substr(1, 6)))
+    return std::nullopt;
+  long long preco = 0;
+  std::from_chars(ADados.data() + 1, ADados.data() + 7, preco);
+  return preco;
+}
+
+bool TemPreco(TProtocolo AProtocolo) {
+  return AProtocolo == TProtocolo::PrixA;
+}
+
+long long TotalEmCentavos(long long AGramas, long long APrecoPorKg) {
+  return (AGramas * APrecoPorKg + 500) / 1000;
+}
+
+std::string QuadroDaLeitura(TProtocolo AProtocolo, std::string_view ALeitura,
+                            const TFormatoNumero& AFormato, long long APrecoPorKg,
+                            const TAjustesDoProtocolo& AAjustes) {
+  switch (AProtocolo) {
+  case TProtocolo::PrixA:
+    return QuadroPrixA(InterpretarLeitura(ALeitura, AFormato), APrecoPorKg);
+  case TProtocolo::P03:
+    return QuadroP03(InterpretarLeitura(ALeitura, AFormato), AAjustes);
+  case TProtocolo::P05: {
+    std::string quadro(1, STX);
+    quadro += PayloadDaLeitura(AProtocolo, ALeitura, AFormato);
+    quadro += CR;
+    return quadro;
+  }
+  default:
+    return MontarQuadro(PayloadDaLeitura(AProtocolo, ALeitura, AFormato));
+  }
+}
+
+unsigned char SomaPrixA(std::string_view ABytes) {
+  unsigned soma = 0;
+  for (const char byte : ABytes)
+    soma += static_cast<unsigned char>(byte);
+  return static_cast<unsigned char>((0x100 - (soma & 0xFF)) & 0xFF);
+}
+
+unsigned char SomaP03(std::string_view ABytes) {
+  unsigned soma = 0;
+  for (const char byte : ABytes)
+    soma += static_cast<unsigned char>(byte) & 0x7Fu;
+  return static_cast<unsigned char>(((~soma & 0x7Fu) + 1) & 0x7Fu);
+}
+
+} // namespace Balanca

@@ -1,0 +1,72 @@
+#pragma once
+// The scale models a host may be set up for. Each takes its own request byte
+// and frames the current reading its own way; the default, "padrao", is the
+// frame every host library reads (STX, five digits of grams, ETX).
+
+#include "Protocolo.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Balanca {
+
+inline constexpr char CR = 0x0D;  // ends the frames of p05, prix-a and p03
+inline constexpr char ACK = 0x06; // answers a price write
+
+enum class TProtocolo { Padrao, P05, Magellan, Digitron, Quilos, PrixA, P03 };
+
+// The name users type ("padrao", "p05", "magellan", "digitron", "quilos",
+// "prix-a", "p03"), and back; unknown names give nothing.
+std::string_view NomeDoProtocolo(TProtocolo AProtocolo);
+std::optional<TProtocolo> ProtocoloPorNome(std::string_view ANome);
+// Every name, comma separated, for the message that refuses an unknown one.
+std::string NomesDosProtocolos();
+
+// Settings that real scales of these models have.
+struct TAjustesDoProtocolo {
+  // p03: decimals of the weight field (3: grams; 2: tens of grams).
+  int CasasDecimaisP03 = 3;
+  // p03: a checksum byte after CR (an indicator's own setting; most hosts
+  // never check it, and one that finds ETX there may misread the frame).
+  bool ChecksumP03 = false;
+  // p03: the indicator's increment (1, 2 or 5 units of the last digit);
+  // the shown weight is a multiple of it. With 1, SWA's bit 3 is set, which
+  // one host takes for two decimals.
+  int IncrementoP03 = 1;
+};
+
+// What the reading says the platter holds.
+struct TPesagem {
+  enum class TEstado { Peso, Instavel, Negativo, Sobrepeso, Texto };
+  TEstado Estado = TEstado::Texto;
+  long long Gramas = 0; // with Peso; negative for a negative number
+};
+TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFormato);
+
+// The byte that asks this model for a reading: ENQ, or "W" for magellan.
+char ByteDePedido(TProtocolo AProtocolo);
+// A received chunk is a request only when it is exactly that one byte.
+bool EhPedido(TProtocolo AProtocolo, std::string_view ADados);
+
+// The host's price write, STX, six digits of centavos per kg, ETX: the price
+// it carries, or nothing when the chunk is not exactly one.
+std::optional<long long> LerEscritaDePreco(std::string_view ADados);
+// Only the priced model answers a price write (with ACK) and shows a total.
+bool TemPreco(TProtocolo AProtocolo);
+// The price of AGramas at APrecoPorKg, both in centavos, to the nearest
+// centavo.
+long long TotalEmCentavos(long long AGramas, long long APrecoPorKg);
+
+// The whole reply this model sends for ALeitura (a weight or a status code),
+// with the price per kg in centavos where the model carries one.
+std::string QuadroDaLeitura(TProtocolo AProtocolo, std::string_view ALeitura,
+                            const TFormatoNumero& AFormato, long long APrecoPorKg,
+                            const TAjustesDoProtocolo& AAjustes = {});
+
+// The two checksums: prix-a's two's complement of the 8-bit sum of its
+// bytes; p03's 7-bit two's complement of the sum of their low 7 bits.
+unsigned char SomaPrixA(std::string_view ABytes);
+unsigned char SomaP03(std::string_view ABytes);
+
+} // namespace Balanca
