@@ -4,6 +4,7 @@
 #include "Registro.h"
 
 #include <exception>
+#include <vector>
 
 namespace Balanca {
 
@@ -42,6 +43,7 @@ void TMonitorImediato::Escutar() {
 }
 
 void TMonitorImediato::Atender() {
+  const TOrigemNoRegistro origem("monitor");
   try {
     TBlockSerial* porta = FComportamento.Device();
     if (!porta)
@@ -55,24 +57,20 @@ void TMonitorImediato::Atender() {
     if (dados.find(ENQ) == std::string::npos)
       FComportamento.ContarPedacoIgnorado();
     // The replies go first and the log after: the host waits for the
-    // former, nobody for the latter.
-    std::string carga;
-    int respondidos = 0;
+    // former, nobody for the latter. A reply a fault delays goes later, at
+    // its own timer, and logs itself then.
+    std::vector<TEventoDoRegistro> eventos;
     std::exception_ptr falha;
     try {
       for (const char byte : dados)
-        if (byte == ENQ) {
-          carga = FComportamento.StrAEnviar();
-          Enviar(MontarQuadro(carga));
-          FComportamento.ContarPedidoRespondido();
-          ++respondidos;
-        }
+        if (byte == ENQ)
+          Responder(eventos);
     } catch (...) {
       falha = std::current_exception();
     }
     RegistrarNoTrafego(LinhaDeRecebidoImediato(dados));
-    for (int i = 0; i < respondidos; ++i)
-      RegistrarNoTrafego(LinhaDeEnviado(carga, "pedido de peso"));
+    for (const TEventoDoRegistro& evento : eventos)
+      RegistrarNoTrafego(evento);
     if (falha)
       std::rethrow_exception(falha);
   } catch (const std::exception& erro) {
@@ -80,6 +78,17 @@ void TMonitorImediato::Atender() {
   } catch (...) {
     PararComErro(std::string(TComportamento::ErroDesconhecido));
   }
+}
+
+void TMonitorImediato::Responder(std::vector<TEventoDoRegistro>& AEventos) {
+  TComportamento::TRespostaAoPedido resposta = FComportamento.RespostaAoPedido();
+  if (resposta.Resposta.Enviar && resposta.Resposta.AtrasoMs > 0)
+    return FComportamento.AdiarResposta(std::move(resposta));
+  if (resposta.Resposta.Enviar) {
+    Enviar(resposta.Resposta.Bytes);
+    FComportamento.ContarPedidoRespondido();
+  }
+  AEventos.push_back(TComportamento::EventoDaResposta(resposta));
 }
 
 bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro) {

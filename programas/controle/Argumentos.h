@@ -10,6 +10,7 @@ namespace Balanca::Controle {
 struct TArgumentosControle {
   std::string ArquivoIni; // --ini; empty: the one beside balanca-controle
   std::string Comando;    // the command's words joined by spaces
+  std::vector<std::string> Palavras; // the same, one by one
   bool Ajuda = false;
 };
 

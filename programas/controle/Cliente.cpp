@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -86,6 +87,35 @@ int Retransmitir(int ADescritor) {
 }
 
 } // namespace
+
+std::optional<TRespostaDaBalanca> Perguntar(const TLocalDoControle& ALocal,
+                                            const std::string& AComando) {
+  const int soquete = Conectar(ALocal.Soquete);
+  if (soquete < 0)
+    return std::nullopt;
+  TConexao conexao(soquete);
+  // A tool stopped (SIGSTOP) or busy must not hold the caller for ever.
+  const timeval prazo{2, 0};
+  ::setsockopt(soquete, SOL_SOCKET, SO_RCVTIMEO, &prazo, sizeof prazo);
+  if (!EscreverTudo(soquete, AComando + "\n"))
+    return std::nullopt;
+  std::string tudo;
+  char bloco[4096];
+  for (;;) {
+    const ssize_t n = ::read(soquete, bloco, sizeof bloco);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return std::nullopt;
+    if (n == 0)
+      break;
+    tudo.append(bloco, static_cast<std::size_t>(n));
+  }
+  const auto fim = tudo.find('\n');
+  if (fim == std::string::npos)
+    return std::nullopt;
+  return TRespostaDaBalanca{tudo.substr(0, fim), tudo.substr(fim + 1)};
+}
 
 int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando) {
   const int soquete = Conectar(ALocal.Soquete);

@@ -8,6 +8,7 @@
 
 #include "LocalDoControle.h"
 
+#include <optional>
 #include <string>
 
 namespace Balanca::Controle {
@@ -19,5 +20,15 @@ inline constexpr int SaidaUsoOuSemBalanca = 2;
 // Sends ACOMANDO to the tool at ALocal and relays its answer; the exit
 // status for the client.
 int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando);
+
+// The tool's answer to AComando, whole: its first line and the rest.
+struct TRespostaDaBalanca {
+  std::string Status;
+  std::string Texto;
+};
+// Nothing when no tool answers at ALocal, or none within a couple of
+// seconds: a caller that waits for a tool asks again.
+std::optional<TRespostaDaBalanca> Perguntar(const TLocalDoControle& ALocal,
+                                            const std::string& AComando);
 
 } // namespace Balanca::Controle
