@@ -2,6 +2,7 @@
 
 #include "Cliente.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <iostream>
@@ -66,9 +67,12 @@ int Aguardar(const TLocalDoControle& ALocal, int ASegundos) {
       motivo = "a balança recusou estado: " + resposta->Texto;
     else if ((motivo = PorQueNaoEstaPronta(resposta->Texto)).empty())
       return SaidaSucesso;
-    if (std::chrono::steady_clock::now() + PausaEntreTentativas > prazo)
+    const auto agora = std::chrono::steady_clock::now();
+    if (agora >= prazo)
       break;
-    std::this_thread::sleep_for(PausaEntreTentativas);
+    // The last try falls at the end of the time, not a pause before it.
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        PausaEntreTentativas, prazo - agora));
   }
   std::cerr << "balanca-controle: a balança não ficou pronta em " << ASegundos << " s: " << motivo
             << "\n";
