@@ -75,7 +75,8 @@ private slots:
   // 7.318 kg lies just below its decimal form in binary; the host still
   // gets 7318 grams.
   void pesoComPontoVaiEmGramas() {
-    FJanela->edtPesoAtual->setText(QStringLiteral("7.318"));
+    // The box only shows the reading; the core holds it.
+    FJanela->Comportamento().DefinirLeitura("7.318");
     Monitorar();
     QCOMPARE(Pedir(), std::string("02 30 37 33 31 38 03"));
   }
