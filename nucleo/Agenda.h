@@ -2,10 +2,13 @@
 // Work to run once, a given number of milliseconds from now, on the face's
 // event loop: a timer made for each, since a timer's interval is fixed when
 // it is made. Nothing here waits, and a timer is never destroyed inside its
-// own call.
+// own call. A face's timer may fire a little early (Qt's coarse timers do,
+// by up to 5 %): the work then waits for the rest, never running before
+// its time.
 
 #include "Eventos.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +20,7 @@ public:
   explicit TAgenda(TEventos& AEventos) : FEventos(AEventos) {}
 
   void Agendar(int AMs, std::function<void()> ATarefa);
+  void AgendarPara(std::chrono::steady_clock::time_point AVence, std::function<void()> ATarefa);
   // Nothing scheduled runs any more.
   void Cancelar();
   bool Vazia() const;
@@ -25,6 +29,7 @@ private:
   struct TItem {
     std::unique_ptr<TTemporizador> Temporizador;
     std::function<void()> Tarefa;
+    std::chrono::steady_clock::time_point Vence;
     bool Feito = false;
   };
   void Rodar(TItem* AItem);

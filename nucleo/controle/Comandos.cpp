@@ -189,7 +189,9 @@ std::string TComandosDeControle::Despachar(const TVerbete& AVerbete, const std::
   case TComando::Cenario:
     return Cenario(AArgumento);
   case TComando::Aguardar:
-    throw EFilerError("aguardar é do balanca-controle: a balança não o executa");
+    // balanca-controle does the waiting; each of its tries asks this, so
+    // that the log tells of them by name.
+    return Estado();
   case TComando::Trafego:
     break;
   }

@@ -17,8 +17,8 @@ public:
   explicit TComandosDeControle(TComportamento& AComportamento);
 
   // One command line without its line break; its output. Throws with the
-  // message the default error box would show. "trafego" is the server's,
-  // "aguardar" balanca-controle's.
+  // message the default error box would show. "trafego" is the server's;
+  // "aguardar" answers as "estado" does, balanca-controle doing the wait.
   std::string Executar(const std::string& ALinha);
 
   // Why ACommand cannot be a scenario's step ("" when it can): a state

@@ -60,11 +60,11 @@ int Aguardar(const TLocalDoControle& ALocal, int ASegundos) {
   const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(ASegundos);
   std::string motivo;
   for (;;) {
-    const std::optional<TRespostaDaBalanca> resposta = Perguntar(ALocal, "estado");
+    const std::optional<TRespostaDaBalanca> resposta = Perguntar(ALocal, "aguardar");
     if (!resposta)
       motivo = "nenhuma balança em execução para " + ALocal.ArquivoIni;
     else if (resposta->Status != "ok")
-      motivo = "a balança recusou estado: " + resposta->Texto;
+      motivo = "a balança recusou aguardar: " + resposta->Texto;
     else if ((motivo = PorQueNaoEstaPronta(resposta->Texto)).empty())
       return SaidaSucesso;
     const auto agora = std::chrono::steady_clock::now();
