@@ -23,7 +23,7 @@
 
 namespace Balanca {
 
-// Each ENQ answered as it arrives instead of at the tick (MonitorImediato.h).
+// Each ENQ answered as it arrives instead of at the tick (posix/MonitorImediato.h).
 class TRespostaImediata {
 public:
   virtual ~TRespostaImediata() = default;

@@ -1,5 +1,5 @@
 #pragma once
-// The window's own guards raise this general error with a message for the user.
+// The core's own guards raise this general error with a message for the user.
 
 #include <stdexcept>
 

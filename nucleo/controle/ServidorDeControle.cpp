@@ -44,13 +44,18 @@ void TServidorDeControle::Aceitar() {
       if (errno == EAGAIN || errno == EWOULDBLOCK)
         return;
       // The listener stays: it rests a moment, and the channel comes back
-      // as soon as descriptors are free again.
-      RegistrarNoTrafego(std::string("canal de controle: falha ao aceitar conexão: ") +
-                         std::strerror(errno));
+      // as soon as descriptors are free again. Said once per spell.
+      if (!FFalhando)
+        RegistrarNoTrafego(std::string("canal de controle: falha ao aceitar conexão: ") +
+                           std::strerror(errno) + " (tentando de novo)");
+      FFalhando = true;
       FEscuta.reset();
       FRetomar->Iniciar();
       return;
     }
+    if (FFalhando)
+      RegistrarNoTrafego("canal de controle: conexões aceitas de novo");
+    FFalhando = false;
     auto nova = std::make_unique<TConexao>();
     nova->Descritor = conexao;
     TConexao& aceita = *FConexoes.emplace(conexao, std::move(nova)).first->second;

@@ -70,6 +70,7 @@ private:
   int FSoquete;
   std::unique_ptr<TVigia> FEscuta;
   std::unique_ptr<TTemporizador> FRetomar;
+  bool FFalhando = false; // the last accept failed
   std::map<int, std::unique_ptr<TConexao>> FConexoes;
   // Closed connections wait here until the loop is back: their own call may
   // still be on the stack.
