@@ -196,6 +196,18 @@ TEST_P(Cenarios, CenarioNovoOuPararInterrompeOQueToca) {
   EXPECT_EQ(Pedir(), Quadro("01000"));
 }
 
+TEST_P(Cenarios, ArquivoRelativoEODaPastaDeQuemComanda) {
+  GravarCenario("0 peso 3\n");
+  // balanca-controle run from the scenario's folder, the tool elsewhere.
+  const TResultado fim = Balanca::Testes::Executar(
+      {"sh", "-c", "cd \"$0\" && exec \"$1\" --ini \"$2\" cenario cenario.txt",
+       FPasta.Caminho().string(), BALANCA_CONTROLE_EXECUTAVEL, FIni});
+  ASSERT_EQ(fim.Status, 0) << fim.Erros;
+  EXPECT_EQ(FBalanca->Estado("cenario"),
+            (FPasta.Caminho() / "cenario.txt").string() + " passo 1 de 1 (terminado)");
+  EXPECT_EQ(Pedir(), Quadro("03000"));
+}
+
 TEST_P(Cenarios, CenarioRuimRecusadoInteiroNomeandoALinha) {
   struct Caso {
     std::string texto, motivo;
