@@ -22,23 +22,21 @@ constexpr TVerbete Tabela[] = {
     {"instavel", TComando::Instavel, "", {}, "simula peso instável", -1, -1, true},
     {"negativo", TComando::Negativo, "", {}, "simula peso negativo", -1, -1, true},
     {"estabilizar", TComando::Estabilizar, "PESO MS", {},
-     "leitura instável (IIIII) por MS ms, depois PESO: um item pousando no prato", 2, 2, true},
+     "leitura instável (IIIII) por MS ms, depois PESO", 2, 2, true},
     {"falha", TComando::Falha, "silencio N|atraso MS|corte N|ruido N|nenhuma", TiposDeFalha,
-     "falhas na linha nas respostas aos pedidos: N pedidos sem resposta, cada resposta MS ms "
-     "atrasada, N respostas cortadas, N respostas com ruído antes; nenhuma limpa todas",
+     "falhas nas respostas aos pedidos; nenhuma limpa todas",
      1, 2, true},
     {"cenario", TComando::Cenario, "ARQUIVO|parar", {},
-     "toca o cenário de ARQUIVO (linhas \"MS COMANDO\"); parar interrompe o que toca"},
+     "toca o cenário de ARQUIVO (linhas \"MS COMANDO\"), ou o para"},
     {"aguardar", TComando::Aguardar, "[SEGUNDOS]", {},
-     "espera (10 s por padrão) a balança deste arquivo rodar com a monitoração ligada e a porta "
-     "aberta; saída 1 com o motivo quando o tempo acaba",
+     "espera a balança ficar pronta (10 s por padrão); saída 1 e o motivo no fim do tempo",
      0, 1, false, true},
     {"monitorar", TComando::Monitorar, "liga|desliga", LigaDesliga,
      "liga ou desliga a monitoração da porta"},
     {"porta", TComando::Porta, "COM2", {}, "escolhe a porta de comunicação"},
     {"estado", TComando::Estado, "", {}, "mostra o estado, uma linha nome=valor cada"},
     {"trafego", TComando::Trafego, "[--json]", SoJson,
-     "acompanha o registro de tráfego até Ctrl+C (--json: um objeto JSON por linha)", 0, 1},
+     "acompanha o registro de tráfego até Ctrl+C (--json: em JSON)", 0, 1},
 };
 
 } // namespace
