@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -259,6 +261,13 @@ private slots:
     CriarJanela(config.toStdString());
     QVERIFY2(FJanela->ckbMonitorarPorta->toolTip().contains(palavra),
              qPrintable(FJanela->ckbMonitorarPorta->toolTip()));
+    // Shown beside the box, every line of it fits in what is left of the
+    // window to the box's right.
+    const QFontMetrics medidas(QToolTip::font());
+    const int largura = FJanela->width() - FJanela->ckbMonitorarPorta->mapTo(FJanela.get(), QPoint()).x();
+    for (const QString& linha : FJanela->ckbMonitorarPorta->toolTip().split(QLatin1Char('\n')))
+      QVERIFY2(medidas.horizontalAdvance(linha) < largura,
+               qPrintable(QStringLiteral("%1 px of %2: ").arg(medidas.horizontalAdvance(linha)).arg(largura) + linha));
     QCOMPARE(FJanela->windowTitle(), QStringLiteral("Tarvessa (Filizola / Toledo)"));
   }
 
