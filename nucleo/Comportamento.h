@@ -141,7 +141,7 @@ public:
     std::string Carga;
   };
   TRespostaAoPedido RespostaAoPedido();
-  // The log's event for a reply that goes as ARespostas says.
+  // The log's event for a reply that goes as AResposta says.
   static TEventoDoRegistro EventoDaResposta(const TRespostaAoPedido& AResposta);
   // A reply the fault "atraso" holds back: with the tick it goes at the
   // first tick after its delay, with immediate replies at its own timer.
