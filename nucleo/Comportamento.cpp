@@ -377,6 +377,10 @@ void TComportamento::LiberarComunicacao() {
 }
 
 void TComportamento::FecharPorta() {
+  // Nothing may watch a descriptor about to close: its number may come
+  // back for another file.
+  if (FRespostaImediata)
+    FRespostaImediata->PortaFechada();
   if (FDevice)
     FDevice->CloseSocket();
   if (!FDispositivoAberto.empty())

@@ -29,6 +29,10 @@ public:
   virtual ~TRespostaImediata() = default;
   virtual void Ligar() = 0;
   virtual void Desligar() = 0;
+  // The port is about to close: a monitor listening there lets its
+  // descriptor go and listens again, on the port then chosen, once the
+  // event loop is back.
+  virtual void PortaFechada() = 0;
   // Listening, or about to: on and not halted.
   virtual bool Ligado() const = 0;
   // Writes AQuadro on the port listened to, without reopening or purging

@@ -25,6 +25,13 @@ void TMonitorImediato::Desligar() {
   FVigia.reset();
 }
 
+void TMonitorImediato::PortaFechada() {
+  if (!FVigia)
+    return;
+  FVigia.reset();
+  FPartida->Iniciar();
+}
+
 void TMonitorImediato::Escutar() {
   try {
     TBlockSerial* porta = FComportamento.Device();

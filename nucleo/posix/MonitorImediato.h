@@ -25,6 +25,7 @@ public:
   // Stops listening. The port stays open; what the host sends meanwhile
   // waits in it and is answered once listening starts again.
   void Desligar() override;
+  void PortaFechada() override;
   bool Escutando() const { return FVigia != nullptr; }
   bool Ligado() const override { return Escutando() || FPartida->Ativo(); }
 

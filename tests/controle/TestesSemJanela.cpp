@@ -88,6 +88,21 @@ TEST_F(SemJanela, RespondeAoPedidoObedeceAosComandosEGravaAoReceberSinal) {
   }
 }
 
+// Each ENQ answered as it comes, on whichever port was chosen last: the
+// watch follows the port and never stays on the one let go.
+TEST_F(SemJanela, RespostaImediataSegueAPortaEscolhida) {
+  auto balanca = Iniciar({"--resposta-imediata"});
+  ASSERT_TRUE(balanca->EsperarNoRegistro("porta aberta: COM1")) << balanca->Registro();
+  ASSERT_TRUE(FHost.Escrever("\x05\x05"));
+  EXPECT_EQ(FHost.LerAte(size_t{14}), Quadro("01000") + Quadro("01000"));
+  ASSERT_EQ(balanca->Controlar({"porta", "COM2"}).Status, 0);
+  ASSERT_TRUE(balanca->EsperarNoRegistro("porta aberta: COM2")) << balanca->Registro();
+  ASSERT_TRUE(FOutro.Escrever("\x05\x05"));
+  EXPECT_EQ(FOutro.LerAte(size_t{14}), Quadro("01000") + Quadro("01000"));
+  EXPECT_EQ(balanca->Estado("monitoracao"), "ligada");
+  EXPECT_EQ(balanca->Estado("ultimo_erro"), "");
+}
+
 TEST_F(SemJanela, SemTelaESemAOpcaoDizComoRodarESaiComDois) {
   const Balanca::Testes::TResultado fim =
       Balanca::Testes::Executar(SemTelaCom({BALANCA_VIRTUAL_EXECUTAVEL, "--ini", FIni}));
