@@ -36,20 +36,34 @@ int Escutar(const std::string& ACaminho) {
   return soquete;
 }
 
+// Whether ADescritor is still the file at APath: a lock taken on a file
+// that the tool before us removed on its way out locks nothing.
+bool AindaEstaLa(int ADescritor, const std::string& APath) {
+  struct stat aberto {};
+  struct stat noCaminho {};
+  return ::fstat(ADescritor, &aberto) == 0 && ::lstat(APath.c_str(), &noCaminho) == 0 &&
+         aberto.st_dev == noCaminho.st_dev && aberto.st_ino == noCaminho.st_ino;
+}
+
 } // namespace
 
 TEscutaDoControle::TEscutaDoControle(const TLocalDoControle& ALocal) : FLocal(ALocal) {
   PrepararPastaPrivada(FLocal.Pasta);
-  FTrava = ::open(FLocal.Trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (FTrava < 0)
-    Falhar("não foi possível abrir", FLocal.Trava);
-  if (::flock(FTrava, LOCK_EX | LOCK_NB) != 0) {
-    const bool ocupada = errno == EWOULDBLOCK;
+  for (;;) {
+    FTrava = ::open(FLocal.Trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (FTrava < 0)
+      Falhar("não foi possível abrir", FLocal.Trava);
+    if (::flock(FTrava, LOCK_EX | LOCK_NB) != 0) {
+      const bool ocupada = errno == EWOULDBLOCK;
+      ::close(FTrava);
+      FTrava = -1;
+      if (ocupada)
+        throw EBalancaEmExecucao("já há uma balança em execução para " + FLocal.ArquivoIni);
+      Falhar("não foi possível travar", FLocal.Trava);
+    }
+    if (AindaEstaLa(FTrava, FLocal.Trava))
+      break;
     ::close(FTrava);
-    FTrava = -1;
-    if (ocupada)
-      throw EBalancaEmExecucao("já há uma balança em execução para " + FLocal.ArquivoIni);
-    Falhar("não foi possível travar", FLocal.Trava);
   }
   // Holding the lock, whatever is at the socket's name is a leftover.
   ::unlink(FLocal.Soquete.c_str());
@@ -64,7 +78,11 @@ TEscutaDoControle::TEscutaDoControle(const TLocalDoControle& ALocal) : FLocal(AL
 TEscutaDoControle::~TEscutaDoControle() {
   if (FSoquete >= 0)
     ::close(FSoquete);
+  // Both names go while the lock is held, so that the user's folder keeps
+  // nothing of a tool that ended; a tool that opened the lock file just
+  // before sees it gone and takes a new one.
   ::unlink(FLocal.Soquete.c_str());
+  ::unlink(FLocal.Trava.c_str());
   ::close(FTrava);
 }
 

@@ -19,7 +19,8 @@ public:
   // killed tool is found unlocked and replaced. Throws EBalancaEmExecucao
   // when a live tool holds it, ELocalDoControle for any other failure.
   explicit TEscutaDoControle(const TLocalDoControle& ALocal);
-  // Removes the socket while the lock is still held, then lets the lock go.
+  // Removes the socket and the lock file while the lock is still held, then
+  // lets the lock go.
   ~TEscutaDoControle();
   TEscutaDoControle(const TEscutaDoControle&) = delete;
   TEscutaDoControle& operator=(const TEscutaDoControle&) = delete;

@@ -2,6 +2,7 @@
 
 #include "ParVirtual.h"
 
+#include <csignal>
 #include <stdexcept>
 
 #include <stdlib.h>
@@ -49,6 +50,11 @@ TBalancaEmExecucao::TBalancaEmExecucao(const TPastaDeTeste& APasta, const std::s
       EsperarAte([this] { return Controlar({"estado"}).Status == 0; }, PrazoDaPartida);
   if (!responde)
     throw std::runtime_error("the tool's control channel never answered; log:\n" + Registro());
+}
+
+TBalancaEmExecucao::~TBalancaEmExecucao() {
+  FProcesso->Sinalizar(SIGTERM);
+  FProcesso->EsperarFim(PrazoDaPartida);
 }
 
 Balanca::Testes::TResultado TBalancaEmExecucao::Controlar(const std::vector<std::string>& AComando) const {

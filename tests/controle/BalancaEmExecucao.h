@@ -43,6 +43,11 @@ public:
   // waits until its control channel answers.
   TBalancaEmExecucao(const TPastaDeTeste& APasta, const std::string& AExecutavel,
                      const std::string& AArquivoIni, std::vector<std::string> AOpcoes);
+  // Closes it as a user would (SIGTERM), so that its channel leaves nothing
+  // in the user's folder; killed when it does not end in time.
+  ~TBalancaEmExecucao();
+  TBalancaEmExecucao(const TBalancaEmExecucao&) = delete;
+  TBalancaEmExecucao& operator=(const TBalancaEmExecucao&) = delete;
 
   // balanca-controle --ini <its settings file> AComando...
   Balanca::Testes::TResultado Controlar(const std::vector<std::string>& AComando) const;

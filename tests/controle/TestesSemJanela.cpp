@@ -4,6 +4,7 @@
 
 #include "BalancaEmExecucao.h"
 #include "BlockSerial.h"
+#include "LocalDoControle.h"
 #include "ParVirtual.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,10 @@ TEST_F(SemJanela, RespondeAoPedidoObedeceAosComandosEGravaAoReceberSinal) {
     EXPECT_TRUE(WIFEXITED(*fim) && WEXITSTATUS(*fim) == 0) << nome << ": " << *fim;
     EXPECT_NE(LerBytes(FIni).find("PortaComunicacao=COM2"), std::string::npos)
         << nome << ": " << LerBytes(FIni);
+    // Nothing of the channel is left in the user's folder.
+    const Balanca::Controle::TLocalDoControle local = Balanca::Controle::LocalDoControle(FIni);
+    EXPECT_FALSE(fs::exists(local.Soquete)) << nome;
+    EXPECT_FALSE(fs::exists(local.Trava)) << nome;
     // Released: the device can be taken at once.
     Balanca::TBlockSerial outro;
     outro.Connect(FOutro.CaminhoDoDispositivo());
