@@ -44,7 +44,8 @@ std::string TextoDoErroDoMonitor(std::string_view AMensagem) {
 TComportamento::TComportamento(TFace& AFace, TEventos& AEventos, std::string AArquivoIni,
                                TFormatoNumero AFormato)
     : FFace(AFace), FEventos(AEventos), FArquivoIni(std::move(AArquivoIni)),
-      FFormato(std::move(AFormato)), FLeitura(LeituraInicial) {
+      FFormato(std::move(AFormato)), FLeitura(LeituraInicial), FAdiadasImediatas(AEventos),
+      FEstabilizacao(AEventos) {
   FTimer = FEventos.CriarTemporizador("FTimer", IntervaloMonitoracao, false,
                                       [this] { LerSerial(); });
 }
@@ -107,8 +108,45 @@ void TComportamento::btnPesoGerarClick() {
 }
 
 void TComportamento::DefinirLeitura(std::string_view ALeitura) {
+  FEstabilizacao.Cancelar();
+  FLeituraEstabilizada.clear();
+  MudarLeitura(ALeitura);
+}
+
+void TComportamento::MudarLeitura(std::string_view ALeitura) {
   FLeitura = ALeitura;
   FFace.EstadoMudou();
+}
+
+// --- What a host's test sets up ---------------------------------------------
+
+void TComportamento::DefinirFalha(std::string_view AArgumentos) {
+  FFalhas.Definir(AArgumentos);
+  FFace.EstadoMudou();
+}
+
+void TComportamento::Estabilizar(std::string ALeitura, int AMs) {
+  DefinirLeitura(CodigoPesoInstavel);
+  FLeituraEstabilizada = std::move(ALeitura);
+  FEstabilizaEm = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
+  FOrigemDaEstabilizacao = TRegistroDeTrafego::Instancia().Origem();
+  FEstabilizacao.Agendar(AMs, [this] { ConcluirEstabilizacao(); });
+}
+
+void TComportamento::ConcluirEstabilizacao() {
+  const TOrigemNoRegistro origem(FOrigemDaEstabilizacao);
+  const std::string leitura = std::move(FLeituraEstabilizada);
+  FLeituraEstabilizada.clear();
+  MudarLeitura(leitura);
+  RegistrarNoTrafego(LinhaDeEstabilizado(leitura));
+}
+
+std::string TComportamento::DescreverEstabilizacao() const {
+  if (FLeituraEstabilizada.empty())
+    return {};
+  using namespace std::chrono;
+  const auto falta = duration_cast<milliseconds>(FEstabilizaEm - steady_clock::now()).count();
+  return FLeituraEstabilizada + " em " + std::to_string(std::max<long long>(falta, 0)) + " ms";
 }
 
 void TComportamento::btnPesoEnviarClick() {
@@ -194,11 +232,14 @@ void TComportamento::LigarMonitoracaoAgora() {
 void TComportamento::LerSerial() {
   if (ComunicacaoLiberada())
     return;
+  const TOrigemNoRegistro origem("monitor");
   try {
     if (!FDevice->InstanceActive())
       AtivarComunicacao();
     if (FDevice->WaitingData() > 0)
       ResponderSeForPedido(FDevice->RecvPacket(TempoLimiteLeitura));
+    // After the read: a reply sent first would purge a request waiting.
+    EnviarAdiadasVencidas();
     LigarMonitoracaoSeMarcada();
     FEventos.ProcessarPendentes();
   } catch (const std::exception& erro) {
@@ -216,7 +257,66 @@ void TComportamento::ResponderSeForPedido(const std::string& ADados) {
     ++FPedacosIgnorados;
     return;
   }
-  EnviarResposta(FLeitura, "pedido de peso");
+  ResponderAoPedido();
+}
+
+TComportamento::TRespostaAoPedido TComportamento::RespostaAoPedido() {
+  TRespostaAoPedido resposta;
+  resposta.Leitura = FLeitura;
+  resposta.Carga = StrAEnviar();
+  resposta.Resposta = FFalhas.ResponderPedido(QuadroDaLeituraNoModelo(FLeitura));
+  return resposta;
+}
+
+TEventoDoRegistro TComportamento::EventoDaResposta(const TRespostaAoPedido& AResposta) const {
+  if (!AResposta.Resposta.Enviar)
+    return LinhaDeSemResposta();
+  if (AResposta.Resposta.Falhas.empty())
+    return LinhaDoEnvio(AResposta.Leitura, "pedido de peso");
+  return LinhaDeEnviadoComFalha(AResposta.Resposta.Bytes, AResposta.Carga, "pedido de peso",
+                                AResposta.Resposta.Falhas);
+}
+
+void TComportamento::ResponderAoPedido() {
+  const TRespostaAoPedido resposta = RespostaAoPedido();
+  if (!resposta.Resposta.Enviar)
+    return RegistrarNoTrafego(EventoDaResposta(resposta));
+  if (resposta.Resposta.AtrasoMs > 0)
+    return AdiarResposta(resposta);
+  EnviarQuadro(resposta.Resposta.Bytes, EventoDaResposta(resposta));
+  ++FPedidosRespondidos;
+}
+
+void TComportamento::AdiarResposta(TRespostaAoPedido AResposta) {
+  const int atraso = AResposta.Resposta.AtrasoMs;
+  if (!FRespostaImediata) {
+    FAdiadasNoTick.push_back(
+        {std::chrono::steady_clock::now() + std::chrono::milliseconds(atraso), std::move(AResposta)});
+    return;
+  }
+  FAdiadasImediatas.Agendar(atraso, [this, resposta = std::move(AResposta)] {
+    const TOrigemNoRegistro origem("monitor");
+    try {
+      EnviarRespostaAdiada(resposta);
+    } catch (const std::exception& erro) {
+      PararMonitoracaoComErro(erro.what());
+    } catch (...) {
+      PararMonitoracaoComErro(std::string(ErroDesconhecido));
+    }
+  });
+}
+
+void TComportamento::EnviarAdiadasVencidas() {
+  const auto agora = std::chrono::steady_clock::now();
+  while (!FAdiadasNoTick.empty() && FAdiadasNoTick.front().Vence <= agora) {
+    const TRespostaAoPedido resposta = std::move(FAdiadasNoTick.front().Resposta);
+    FAdiadasNoTick.erase(FAdiadasNoTick.begin());
+    EnviarRespostaAdiada(resposta);
+  }
+}
+
+void TComportamento::EnviarRespostaAdiada(const TRespostaAoPedido& AResposta) {
+  EnviarQuadro(AResposta.Resposta.Bytes, EventoDaResposta(AResposta));
   ++FPedidosRespondidos;
 }
 
@@ -271,6 +371,9 @@ void TComportamento::LiberarComunicacao() {
   if (FRespostaImediata)
     FRespostaImediata->Desligar();
   FTimer->Parar();
+  FAdiadasImediatas.Cancelar();
+  FEstabilizacao.Cancelar();
+  FAdiadasNoTick.clear();
   FLiberada = true;
   if (FDevice) {
     FecharPorta();
@@ -319,18 +422,18 @@ void TComportamento::EnviarResposta(std::string_view ALeitura, std::string_view 
   EnviarQuadro(QuadroDaLeituraNoModelo(ALeitura), LinhaDoEnvio(ALeitura, causa));
 }
 
-void TComportamento::EnviarQuadro(const std::string& AQuadro, const std::string& ALinhaDoLog) {
+void TComportamento::EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento) {
   if (ComunicacaoLiberada())
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
   if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro))
-    return RegistrarNoTrafego(ALinhaDoLog);
+    return RegistrarNoTrafego(AEvento);
   FTimer->Parar();
   try {
     AtivarComunicacao();
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
     FDevice->Purge();
     FDevice->SendString(AQuadro);
-    RegistrarNoTrafego(ALinhaDoLog);
+    RegistrarNoTrafego(AEvento);
   } catch (...) {
     LigarMonitoracaoSeMarcada();
     throw;

@@ -7,16 +7,21 @@
 // again when TFace::EstadoMudou says so; so no face can drift from another
 // in what the host gets.
 
+#include "Agenda.h"
 #include "BlockSerial.h"
 #include "Eventos.h"
 #include "Face.h"
 #include "LeitorDePedidos.h"
 #include "Modelo.h"
+#include "FalhasNaLinha.h"
 #include "Protocolo.h"
+#include "Registro.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Balanca {
 
@@ -83,8 +88,20 @@ public:
   void cbxPortaComunicacaoChange(int AIndice);
   // The tick; halts monitoring with the monitor's dialog on error.
   void LerSerial();
-  // A new reading, as the weight command sets it.
+  // A new reading, as the weight command sets it. A settling under way
+  // ends here: the reading set last is the one that holds.
   void DefinirLeitura(std::string_view ALeitura);
+
+  // --- What a host's test sets up: faults on the wire and a settling.
+  // "silencio N", "atraso MS", "corte N", "ruido N" or "nenhuma"
+  // (FalhasNaLinha.h); raises, changing nothing, for anything else.
+  void DefinirFalha(std::string_view AArgumentos);
+  std::string DescreverFalhas() const { return FFalhas.Descrever(); }
+  // The reading goes unstable (IIIII to every request) now and becomes
+  // ALeitura AMs milliseconds from now, as an item placed on the platter.
+  void Estabilizar(std::string ALeitura, int AMs);
+  // "1,234 em 350 ms" while a settling is pending, "" when none.
+  std::string DescreverEstabilizacao() const;
 
   // Runs AAcao so that no error escapes into the event loop: whatever it
   // raises is logged and shown in the default error box.
@@ -128,12 +145,30 @@ public:
   // The frame the reading ALeitura gives in the protocol in use, and the
   // traffic log's line for it.
   std::string QuadroDaLeituraNoModelo(std::string_view ALeitura) const;
-  std::string LinhaDoEnvio(std::string_view ALeitura, std::string_view ACausa) const;
-  // The host's price write: the price taken and the ACK's log line.
-  std::string AceitarPreco(long long APrecoPorKg);
+  TEventoDoRegistro LinhaDoEnvio(std::string_view ALeitura, std::string_view ACausa) const;
+  // The host's price write: the price taken and the ACK's log event.
+  TEventoDoRegistro AceitarPreco(long long APrecoPorKg);
   TLeitorDePedidos& LeitorDePedidos() { return FLeitorDePedidos; }
   std::string DispositivoEscolhido() const;
+  // The selected port is open now.
+  bool PortaAberta() const { return !FDispositivoAberto.empty(); }
   void ContarPedidoRespondido() { ++FPedidosRespondidos; }
+
+  // What answers one request now: the frame of the current reading
+  // through the faults in force; each call counts one request off them.
+  struct TRespostaAoPedido {
+    TFalhasNaLinha::TResposta Resposta;
+    std::string Leitura; // the reading answered, as it was then
+    std::string Carga;
+  };
+  TRespostaAoPedido RespostaAoPedido();
+  // The log's event for a reply that goes as AResposta says.
+  TEventoDoRegistro EventoDaResposta(const TRespostaAoPedido& AResposta) const;
+  // A reply the fault "atraso" holds back: with the tick it goes at the
+  // first tick after its delay, with immediate replies at its own timer.
+  // Nothing ever waits for it.
+  void AdiarResposta(TRespostaAoPedido AResposta);
+  TEventos& Eventos() { return FEventos; }
   void ContarPedacoIgnorado() { ++FPedacosIgnorados; }
   // Keeps the error for the state report and logs it; ANaJanela: it is
   // also shown in a dialog.
@@ -162,10 +197,16 @@ private:
   // ACausa: what made the frame go, for the traffic log.
   // ALeitura: a reading or a status code, framed in the protocol in use.
   void EnviarResposta(std::string_view ALeitura, std::string_view ACausa);
-  void EnviarQuadro(const std::string& AQuadro, const std::string& ALinhaDoLog);
+  // AQuadro's bytes, as they go, and the log's event for them.
+  void EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento);
   void ResponderNoModelo(const std::string& ADados);
   void LerModelo();
   void EnviarContinuo();
+  void ResponderAoPedido();
+  void EnviarRespostaAdiada(const TRespostaAoPedido& AResposta);
+  void EnviarAdiadasVencidas();
+  void MudarLeitura(std::string_view ALeitura);
+  void ConcluirEstabilizacao();
   void Simular(std::string_view ACodigo);
   void ResponderSeForPedido(const std::string& ADados);
   void PrepararComunicacao();
@@ -204,6 +245,20 @@ private:
   TModelo FModelo;
   TLeitorDePedidos FLeitorDePedidos;
   std::unique_ptr<TTemporizador> FTimerContinuo;
+  TFalhasNaLinha FFalhas;
+  // Delayed replies: due times for the tick, timers for immediate replies.
+  using TInstante = std::chrono::steady_clock::time_point;
+  struct TRespostaAdiada {
+    TInstante Vence;
+    TRespostaAoPedido Resposta;
+  };
+  std::vector<TRespostaAdiada> FAdiadasNoTick;
+  TAgenda FAdiadasImediatas;
+  // A settling under way: the reading it ends with and when.
+  TAgenda FEstabilizacao;
+  std::string FLeituraEstabilizada;
+  TInstante FEstabilizaEm;
+  std::string FOrigemDaEstabilizacao;
 };
 
 // The message as the default error box shows it: a full stop appended when

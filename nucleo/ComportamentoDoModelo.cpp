@@ -56,8 +56,8 @@ std::string TComportamento::QuadroDaLeituraNoModelo(std::string_view ALeitura) c
                          FModelo.Ajustes);
 }
 
-std::string TComportamento::LinhaDoEnvio(std::string_view ALeitura,
-                                         std::string_view ACausa) const {
+TEventoDoRegistro TComportamento::LinhaDoEnvio(std::string_view ALeitura,
+                                               std::string_view ACausa) const {
   const std::string carga = CalcularStrAEnviar(ALeitura, FFormato);
   if (FModelo.Protocolo == TProtocolo::Padrao)
     return LinhaDeEnviado(carga, ACausa);
@@ -65,7 +65,7 @@ std::string TComportamento::LinhaDoEnvio(std::string_view ALeitura,
                                 ACausa);
 }
 
-std::string TComportamento::AceitarPreco(long long APrecoPorKg) {
+TEventoDoRegistro TComportamento::AceitarPreco(long long APrecoPorKg) {
   DefinirPreco(APrecoPorKg);
   return LinhaDePrecoRecebido(APrecoPorKg);
 }
@@ -85,8 +85,7 @@ void TComportamento::ResponderNoModelo(const std::string& ADados) {
     ++FPedacosIgnorados;
     return;
   }
-  EnviarResposta(FLeitura, "pedido de peso");
-  ++FPedidosRespondidos;
+  ResponderAoPedido();
 }
 
 // An indicator set to stream sends on, asked or not, while monitoring runs;

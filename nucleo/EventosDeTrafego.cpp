@@ -16,46 +16,95 @@ std::string PorQueIgnorado(std::string_view ADados) {
   return "ignorado: não é um pedido de peso (ENQ)";
 }
 
-} // namespace
-
-std::string LinhaDeRecebido(std::string_view ADados) {
-  return "recebido " + EmHexadecimal(ADados) + " | " +
-         (EhPedidoDePeso(ADados) ? std::string("pedido de peso") : PorQueIgnorado(ADados));
+TEventoDoRegistro Recebido(std::string_view ADados, std::string ASignificado) {
+  const std::string hexadecimal = EmHexadecimal(ADados);
+  return {"recebido", hexadecimal, ASignificado, "",
+          "recebido " + hexadecimal + " | " + ASignificado};
 }
 
-std::string LinhaDeRecebidoImediato(std::string_view ADados) {
+TEventoDoRegistro Mensagem(std::string_view ATipo, std::string ATexto) {
+  return {std::string(ATipo), "", ATexto, "", ATexto};
+}
+
+std::string SignificadoImediato(std::string_view ADados) {
   const auto pedidos = static_cast<std::size_t>(std::count(ADados.begin(), ADados.end(), ENQ));
   const std::size_t outros = ADados.size() - pedidos;
-  std::string linha = "recebido " + EmHexadecimal(ADados) + " | ";
   if (pedidos == 0)
-    return linha + "ignorado: não é um pedido de peso (ENQ)";
-  linha += pedidos == 1 ? "pedido de peso" : std::to_string(pedidos) + " pedidos de peso";
+    return "ignorado: não é um pedido de peso (ENQ)";
+  std::string significado =
+      pedidos == 1 ? "pedido de peso" : std::to_string(pedidos) + " pedidos de peso";
   if (outros == 1)
-    linha += "; ignorado: 1 byte que não é ENQ";
+    significado += "; ignorado: 1 byte que não é ENQ";
   else if (outros > 1)
-    linha += "; ignorado: " + std::to_string(outros) + " bytes que não são ENQ";
-  return linha;
+    significado += "; ignorado: " + std::to_string(outros) + " bytes que não são ENQ";
+  return significado;
 }
 
-std::string LinhaDeEnviado(std::string_view APayload, std::string_view ACausa) {
-  return "enviado " + EmHexadecimal(MontarQuadro(APayload)) + " | " +
-         SignificadoDaCarga(APayload) + " | causa: " + std::string(ACausa);
+} // namespace
+
+TEventoDoRegistro LinhaDeRecebido(std::string_view ADados) {
+  return Recebido(ADados,
+                  EhPedidoDePeso(ADados) ? std::string("pedido de peso") : PorQueIgnorado(ADados));
 }
 
-std::string LinhaDePortaAberta(std::string_view ANome, std::string_view ADispositivo) {
-  return "porta aberta: " + std::string(ANome) + " -> " + std::string(ADispositivo);
+TEventoDoRegistro LinhaDeRecebidoImediato(std::string_view ADados) {
+  return Recebido(ADados, SignificadoImediato(ADados));
 }
 
-std::string LinhaDePortaFechada(std::string_view ADispositivo) {
-  return "porta fechada: " + std::string(ADispositivo);
+TEventoDoRegistro LinhaDeEnviado(std::string_view APayload, std::string_view ACausa) {
+  const std::string hexadecimal = EmHexadecimal(MontarQuadro(APayload));
+  const std::string significado = SignificadoDaCarga(APayload);
+  return {"enviado", hexadecimal, significado, std::string(ACausa),
+          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
 }
 
-std::string LinhaDeErro(std::string_view AMensagem, bool ANaJanela) {
-  return (ANaJanela ? "erro mostrado na janela: " : "erro: ") + std::string(AMensagem);
+TEventoDoRegistro LinhaDeEnviadoComFalha(std::string_view ABytes, std::string_view APayload,
+                                         std::string_view ACausa, std::string_view AFalhas) {
+  const std::string hexadecimal = EmHexadecimal(ABytes);
+  const std::string significado =
+      SignificadoDaCarga(APayload) + " | falha: " + std::string(AFalhas);
+  return {"enviado", hexadecimal, significado, std::string(ACausa),
+          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
 }
 
-std::string LinhaDeComando(std::string_view AComando) {
-  return "comando de controle: " + std::string(AComando);
+TEventoDoRegistro LinhaDeSemResposta() {
+  return {"sem_resposta", "", "pedido sem resposta | falha: silencio", "pedido de peso",
+          "sem resposta | falha: silencio | causa: pedido de peso"};
+}
+
+TEventoDoRegistro LinhaDePortaAberta(std::string_view ANome, std::string_view ADispositivo) {
+  return Mensagem("porta_aberta",
+                  "porta aberta: " + std::string(ANome) + " -> " + std::string(ADispositivo));
+}
+
+TEventoDoRegistro LinhaDePortaFechada(std::string_view ADispositivo) {
+  return Mensagem("porta_fechada", "porta fechada: " + std::string(ADispositivo));
+}
+
+TEventoDoRegistro LinhaDeErro(std::string_view AMensagem, bool ANaJanela) {
+  TEventoDoRegistro evento = Mensagem("erro", std::string(AMensagem));
+  evento.Texto = (ANaJanela ? "erro mostrado na janela: " : "erro: ") + std::string(AMensagem);
+  return evento;
+}
+
+TEventoDoRegistro LinhaDeComando(std::string_view AComando) {
+  TEventoDoRegistro evento = Mensagem("comando", std::string(AComando));
+  evento.Texto = "comando de controle: " + std::string(AComando);
+  return evento;
+}
+
+TEventoDoRegistro LinhaDePassoDoCenario(int ALinha, std::string_view AComando) {
+  TEventoDoRegistro evento = Mensagem("passo_do_cenario", std::string(AComando));
+  evento.Causa = "linha " + std::to_string(ALinha);
+  evento.Texto = "cenario: linha " + std::to_string(ALinha) + ": " + std::string(AComando);
+  return evento;
+}
+
+TEventoDoRegistro LinhaDeEstabilizado(std::string_view ALeitura) {
+  TEventoDoRegistro evento = Mensagem("estabilizado", "leitura " + std::string(ALeitura));
+  evento.Causa = "estabilizar";
+  evento.Texto = "estabilizado: " + std::string(ALeitura);
+  return evento;
 }
 
 } // namespace Balanca

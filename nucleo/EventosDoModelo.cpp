@@ -21,19 +21,24 @@ std::string TextoDeCentavos(long long ACentavos) {
          centavos;
 }
 
-std::string LinhaDoModelo(const TModelo& AModelo) {
-  return "protocolo: " + std::string(NomeDoProtocolo(AModelo.Protocolo)) + " | pedido " +
-         ByteEmHexadecimal(ByteDePedido(AModelo.Protocolo)) + " | linha " +
-         TextoDaLinha(AModelo.Linha);
+TEventoDoRegistro LinhaDoModelo(const TModelo& AModelo) {
+  const std::string texto = "protocolo: " + std::string(NomeDoProtocolo(AModelo.Protocolo)) +
+                            " | pedido " + ByteEmHexadecimal(ByteDePedido(AModelo.Protocolo)) +
+                            " | linha " + TextoDaLinha(AModelo.Linha);
+  return {"protocolo", "", texto, "", texto};
 }
 
-std::string LinhaDeRecebidoNoModelo(std::string_view ADados, TProtocolo AProtocolo,
-                                    int APedidos, int APrecos) {
-  std::string linha = "recebido " + EmHexadecimal(ADados) + " | ";
+TEventoDoRegistro LinhaDeRecebidoNoModelo(std::string_view ADados, TProtocolo AProtocolo,
+                                          int APedidos, int APrecos) {
+  const std::string hexadecimal = EmHexadecimal(ADados);
+  const auto recebido = [&hexadecimal](const std::string& ASignificado) {
+    return TEventoDoRegistro{"recebido", hexadecimal, ASignificado, "",
+                             "recebido " + hexadecimal + " | " + ASignificado};
+  };
   if (APedidos == 0 && APrecos == 0)
-    return linha + "ignorado: não é um pedido de peso (" +
-           ByteEmHexadecimal(ByteDePedido(AProtocolo)) + ")" +
-           (TemPreco(AProtocolo) ? " nem uma escrita de preço" : "");
+    return recebido("ignorado: não é um pedido de peso (" +
+                    ByteEmHexadecimal(ByteDePedido(AProtocolo)) + ")" +
+                    (TemPreco(AProtocolo) ? " nem uma escrita de preço" : ""));
   std::string partes;
   if (APedidos > 0)
     partes = APedidos == 1 ? "pedido de peso" : std::to_string(APedidos) + " pedidos de peso";
@@ -41,19 +46,23 @@ std::string LinhaDeRecebidoNoModelo(std::string_view ADados, TProtocolo AProtoco
     partes += (partes.empty() ? "" : "; ") +
               (APrecos == 1 ? std::string("escrita de preço")
                             : std::to_string(APrecos) + " escritas de preço");
-  return linha + partes;
+  return recebido(partes);
 }
 
-std::string LinhaDeEnviadoNoModelo(std::string_view AQuadro, std::string_view APayload,
-                                   TProtocolo AProtocolo, std::string_view ACausa) {
-  return "enviado " + EmHexadecimal(AQuadro) + " | " + SignificadoDaCarga(APayload) +
-         " | protocolo " + std::string(NomeDoProtocolo(AProtocolo)) + " | causa: " +
-         std::string(ACausa);
+TEventoDoRegistro LinhaDeEnviadoNoModelo(std::string_view AQuadro, std::string_view APayload,
+                                         TProtocolo AProtocolo, std::string_view ACausa) {
+  const std::string hexadecimal = EmHexadecimal(AQuadro);
+  const std::string significado = SignificadoDaCarga(APayload) + " | protocolo " +
+                                  std::string(NomeDoProtocolo(AProtocolo));
+  return {"enviado", hexadecimal, significado, std::string(ACausa),
+          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
 }
 
-std::string LinhaDePrecoRecebido(long long APrecoPorKg) {
-  return "enviado " + ByteEmHexadecimal(ACK) + " | ACK: preço R$ " + TextoDeCentavos(APrecoPorKg) +
-         "/kg | causa: escrita de preço";
+TEventoDoRegistro LinhaDePrecoRecebido(long long APrecoPorKg) {
+  const std::string hexadecimal = ByteEmHexadecimal(ACK);
+  const std::string significado = "ACK: preço R$ " + TextoDeCentavos(APrecoPorKg) + "/kg";
+  return {"enviado", hexadecimal, significado, "escrita de preço",
+          "enviado " + hexadecimal + " | " + significado + " | causa: escrita de preço"};
 }
 
 } // namespace Balanca

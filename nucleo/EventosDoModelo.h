@@ -4,6 +4,7 @@
 // plain scale keeps the lines of EventosDeTrafego.h.
 
 #include "Modelo.h"
+#include "Registro.h"
 
 #include <string>
 #include <string_view>
@@ -11,19 +12,19 @@
 namespace Balanca {
 
 // "protocolo: p03 | pedido 05 | linha 9600,8,N,1"
-std::string LinhaDoModelo(const TModelo& AModelo);
+TEventoDoRegistro LinhaDoModelo(const TModelo& AModelo);
 
 // "recebido 57 | pedido de peso" or "... | ignorado: não é um pedido de peso (57)";
 // APedidos and APrecos: the weight requests and price writes found in it.
-std::string LinhaDeRecebidoNoModelo(std::string_view ADados, TProtocolo AProtocolo,
-                                    int APedidos, int APrecos);
+TEventoDoRegistro LinhaDeRecebidoNoModelo(std::string_view ADados, TProtocolo AProtocolo,
+                                          int APedidos, int APrecos);
 
 // "enviado <the frame> | peso 1,000 kg | protocolo digitron | causa: ..."
-std::string LinhaDeEnviadoNoModelo(std::string_view AQuadro, std::string_view APayload,
-                                   TProtocolo AProtocolo, std::string_view ACausa);
+TEventoDoRegistro LinhaDeEnviadoNoModelo(std::string_view AQuadro, std::string_view APayload,
+                                         TProtocolo AProtocolo, std::string_view ACausa);
 
 // "enviado 06 | ACK: preço R$ 12,34/kg | causa: escrita de preço"
-std::string LinhaDePrecoRecebido(long long APrecoPorKg);
+TEventoDoRegistro LinhaDePrecoRecebido(long long APrecoPorKg);
 
 // Centavos as R$ shows them: "12,34".
 std::string TextoDeCentavos(long long ACentavos);

@@ -30,6 +30,8 @@ constexpr TOpcao Tabela[] = {
      "mostra \" - NOME\" depois do título da janela (várias balanças)"},
     {"--log", &TOpcoes::ArquivoLog, nullptr, "ARQUIVO",
      "acrescenta o registro de tráfego também a ARQUIVO"},
+    {"--log-json", &TOpcoes::ArquivoLogJson, nullptr, "ARQUIVO",
+     "acrescenta o registro de tráfego a ARQUIVO em JSON, um objeto por linha"},
     {"--sem-janela", nullptr, &TOpcoes::SemJanela, "",
      "sem janela nem tela: monitoração ligada, comandada por balanca-controle"},
     {"--protocolo", &TOpcoes::Protocolo, nullptr, "NOME",

@@ -11,6 +11,7 @@ namespace Balanca {
 struct TOpcoes {
   std::string ArquivoIni; // --ini; empty: the one beside the executable
   std::string ArquivoLog; // --log; empty: standard error only
+  std::string ArquivoLogJson; // --log-json; empty: none
   bool Monitorar = false; // --monitorar
   bool Ajuda = false;     // --help
   bool Versao = false;    // --version

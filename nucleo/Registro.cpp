@@ -2,7 +2,48 @@
 
 #include "Relogio.h"
 
+#include <cstdio>
+
 namespace Balanca {
+
+namespace {
+
+std::string TextoJson(std::string_view ATexto) {
+  std::string saida = "\"";
+  for (const char c : ATexto) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      saida += '\\';
+      saida += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      saida += escape;
+    } else {
+      saida += c;
+    }
+  }
+  return saida + "\"";
+}
+
+} // namespace
+
+std::string LinhaJson(const TEventoDoRegistro& AEvento, std::string_view AMomento,
+                      std::string_view AOrigem) {
+  return "{\"momento\":" + TextoJson(AMomento) + ",\"tipo\":" + TextoJson(AEvento.Tipo) +
+         ",\"bytes\":" + TextoJson(AEvento.Bytes) + ",\"significado\":" +
+         TextoJson(AEvento.Significado) + ",\"causa\":" + TextoJson(AEvento.Causa) +
+         ",\"origem\":" + TextoJson(AOrigem) + "}\n";
+}
+
+TOrigemNoRegistro::TOrigemNoRegistro(std::string_view AOrigem)
+    : FAnterior(TRegistroDeTrafego::Instancia().FOrigem) {
+  TRegistroDeTrafego::Instancia().FOrigem = AOrigem;
+}
+
+TOrigemNoRegistro::~TOrigemNoRegistro() {
+  TRegistroDeTrafego::Instancia().FOrigem = FAnterior;
+}
 
 TRegistroDeTrafego& TRegistroDeTrafego::Instancia() {
   static TRegistroDeTrafego registro;
@@ -13,9 +54,13 @@ void TRegistroDeTrafego::AcrescentarSaida(std::unique_ptr<TSaidaDoRegistro> ASai
   FSaidas.push_back(std::move(ASaida));
 }
 
-int TRegistroDeTrafego::Seguir(TSeguidor ASeguidor) {
+void TRegistroDeTrafego::AcrescentarSaidaJson(std::unique_ptr<TSaidaDoRegistro> ASaida) {
+  FSaidasJson.push_back(std::move(ASaida));
+}
+
+int TRegistroDeTrafego::Seguir(TSeguidor ASeguidor, bool AJson) {
   const int numero = FProximoSeguidor++;
-  FSeguidores.emplace(numero, std::move(ASeguidor));
+  FSeguidores.emplace(numero, TSeguidorRegistrado{std::move(ASeguidor), AJson});
   return numero;
 }
 
@@ -24,26 +69,39 @@ void TRegistroDeTrafego::DeixarDeSeguir(int ANumero) {
 }
 
 void TRegistroDeTrafego::Registrar(std::string_view AEvento) {
-  std::string linha = CarimboDeTempo(' ');
-  linha += ' ';
-  linha += AEvento;
-  linha += '\n';
+  Registrar(TEventoDoRegistro{"mensagem", "", std::string(AEvento), "", std::string(AEvento)});
+}
+
+void TRegistroDeTrafego::Registrar(const TEventoDoRegistro& AEvento) {
+  // One moment for both forms, so that they can be matched line by line.
+  const std::string momento = CarimboDeTempo(' ');
+  const std::string linha = momento + ' ' + AEvento.Texto + '\n';
   for (const auto& saida : FSaidas)
     saida->Escrever(linha);
+  std::string json;
+  const auto Json = [&]() -> const std::string& {
+    if (json.empty())
+      json = LinhaJson(AEvento, momento, FOrigem);
+    return json;
+  };
+  for (const auto& saida : FSaidasJson)
+    saida->Escrever(Json());
   // A follower may let itself (or another) go while it is told.
   std::vector<int> numeros;
   for (const auto& [numero, seguidor] : FSeguidores)
     numeros.push_back(numero);
   for (const int numero : numeros)
     if (const auto seguidor = FSeguidores.find(numero); seguidor != FSeguidores.end()) {
-      const TSeguidor copia = seguidor->second; // it may be erased while it runs
-      copia(linha);
+      const TSeguidorRegistrado copia = seguidor->second; // it may be erased while it runs
+      copia.Seguidor(copia.Json ? Json() : linha);
     }
 }
 
 unsigned long long TRegistroDeTrafego::LinhasDescartadas() const {
   unsigned long long total = 0;
   for (const auto& saida : FSaidas)
+    total += saida->Descartadas();
+  for (const auto& saida : FSaidasJson)
     total += saida->Descartadas();
   return total;
 }

@@ -3,8 +3,10 @@
 // out and why, the port opened and closed, every error, every control
 // command), each with the time to the millisecond. Lines go to every output
 // added (standard error, the file of --log) and to whoever follows the log
-// through the control channel. Nothing here ever waits for a reader: an
-// output that cannot take a line now drops it and counts it.
+// through the control channel; the same events go as JSON objects, one a
+// line, to the outputs added for JSON (--log-json) and to followers that
+// asked for them. Nothing here ever waits for a reader: an output that
+// cannot take a line now drops it and counts it.
 
 #include <functional>
 #include <map>
@@ -24,6 +26,28 @@ public:
   virtual unsigned long long Descartadas() const = 0;
 };
 
+// One event, as both forms of the log tell it.
+struct TEventoDoRegistro {
+  std::string Tipo;        // "recebido", "enviado", "erro", "comando", ...
+  std::string Bytes;       // the bytes in hex, "" when none crossed the port
+  std::string Significado; // what they mean, or what happened
+  std::string Causa;       // why it went, "" when nothing made it go
+  std::string Texto;       // the text log's line, without its time
+};
+
+// Who made what happens now happen, for the JSON log: "janela" unless one
+// of these is in force.
+class TOrigemNoRegistro {
+public:
+  explicit TOrigemNoRegistro(std::string_view AOrigem);
+  ~TOrigemNoRegistro();
+  TOrigemNoRegistro(const TOrigemNoRegistro&) = delete;
+  TOrigemNoRegistro& operator=(const TOrigemNoRegistro&) = delete;
+
+private:
+  std::string FAnterior;
+};
+
 class TRegistroDeTrafego {
 public:
   // The tool's one log; a face alone, as in the tests, writes nowhere
@@ -31,27 +55,48 @@ public:
   static TRegistroDeTrafego& Instancia();
 
   void AcrescentarSaida(std::unique_ptr<TSaidaDoRegistro> ASaida);
+  void AcrescentarSaidaJson(std::unique_ptr<TSaidaDoRegistro> ASaida);
 
-  // ASeguidor gets every whole line from now on, on the core's thread; it
-  // must not block. The number is for DeixarDeSeguir.
+  // ASeguidor gets every whole line from now on (JSON lines when AJson),
+  // on the core's thread; it must not block. The number is for
+  // DeixarDeSeguir.
   using TSeguidor = std::function<void(const std::string& ALinha)>;
-  int Seguir(TSeguidor ASeguidor);
+  int Seguir(TSeguidor ASeguidor, bool AJson = false);
   void DeixarDeSeguir(int ANumero);
 
+  void Registrar(const TEventoDoRegistro& AEvento);
+  // A plain message: an event of kind "mensagem".
   void Registrar(std::string_view AEvento);
 
   // Lines some output could not take, for the state report.
   unsigned long long LinhasDescartadas() const;
 
+  const std::string& Origem() const { return FOrigem; }
+
 private:
+  friend class TOrigemNoRegistro;
   TRegistroDeTrafego() = default;
 
+  struct TSeguidorRegistrado {
+    TSeguidor Seguidor;
+    bool Json = false;
+  };
+
   std::vector<std::unique_ptr<TSaidaDoRegistro>> FSaidas;
-  std::map<int, TSeguidor> FSeguidores;
+  std::vector<std::unique_ptr<TSaidaDoRegistro>> FSaidasJson;
+  std::map<int, TSeguidorRegistrado> FSeguidores;
   int FProximoSeguidor = 1;
+  std::string FOrigem = "janela";
 };
 
+// The event as one JSON object and a line break.
+std::string LinhaJson(const TEventoDoRegistro& AEvento, std::string_view AMomento,
+                      std::string_view AOrigem);
+
 inline void RegistrarNoTrafego(std::string_view AEvento) {
+  TRegistroDeTrafego::Instancia().Registrar(AEvento);
+}
+inline void RegistrarNoTrafego(const TEventoDoRegistro& AEvento) {
   TRegistroDeTrafego::Instancia().Registrar(AEvento);
 }
 

@@ -31,17 +31,23 @@ void RecusarOQueNaoHaAqui(const TOpcoes& AOpcoes) {
     throw EOpcaoInvalida("--sem-janela não existe na versão para Windows");
 }
 
-// The traffic log, as the Linux program writes it: standard error (for a
-// program started from a console, or under Wine) and the file of --log.
-void PrepararRegistro(const std::string& AArquivo) {
-  TRegistroDeTrafego& registro = TRegistroDeTrafego::Instancia();
-  registro.AcrescentarSaida(std::make_unique<TSaidaDireta>(stderr, false));
-  if (AArquivo.empty())
-    return;
+std::unique_ptr<TSaidaDireta> AbrirRegistro(const std::string& AArquivo) {
   std::FILE* arquivo = _wfopen(ParaLargo(AArquivo).c_str(), L"ab");
   if (!arquivo)
     throw std::runtime_error("não foi possível abrir o registro " + AArquivo);
-  registro.AcrescentarSaida(std::make_unique<TSaidaDireta>(arquivo, true));
+  return std::make_unique<TSaidaDireta>(arquivo, true);
+}
+
+// The traffic log, as the Linux program writes it: standard error (for a
+// program started from a console, or under Wine), the file of --log and
+// the JSON lines of --log-json.
+void PrepararRegistro(const TOpcoes& AOpcoes) {
+  TRegistroDeTrafego& registro = TRegistroDeTrafego::Instancia();
+  registro.AcrescentarSaida(std::make_unique<TSaidaDireta>(stderr, false));
+  if (!AOpcoes.ArquivoLog.empty())
+    registro.AcrescentarSaida(AbrirRegistro(AOpcoes.ArquivoLog));
+  if (!AOpcoes.ArquivoLogJson.empty())
+    registro.AcrescentarSaidaJson(AbrirRegistro(AOpcoes.ArquivoLogJson));
 }
 
 void Escrever(std::FILE* ASaida, const std::string& ATexto) {
@@ -69,7 +75,7 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
     return SaidaNormal;
   }
   try {
-    PrepararRegistro(opcoes.ArquivoLog);
+    PrepararRegistro(opcoes);
     TfrmPrincipal frmPrincipal(AInstancia, opcoes.ArquivoIni);
     frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
     if (!opcoes.Nome.empty())

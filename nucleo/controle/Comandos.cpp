@@ -1,6 +1,8 @@
 #include "Comandos.h"
 
 #include "Erros.h"
+#include "EventosDeTrafego.h"
+#include "FalhasNaLinha.h"
 #include "LeituraAtual.h"
 #include "LerGramas.h"
 #include "LerPreco.h"
@@ -11,6 +13,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace Balanca::Controle {
 
@@ -28,12 +35,14 @@ std::string SemQuebras(std::string ATexto) {
   return ATexto;
 }
 
-// Restores the face's plain origin even when a command throws.
+// Restores the face's plain origin even when a command throws. AOrigem
+// names who asked in a frame's cause ("comando de controle peso"), and
+// ARegistro in the JSON log ("controle", "cenario").
 class TOrigemDoComando {
 public:
-  TOrigemDoComando(TComportamento& AComportamento, std::string_view ANome)
-      : FComportamento(AComportamento) {
-    FComportamento.DefinirOrigem("comando de controle " + std::string(ANome));
+  TOrigemDoComando(TComportamento& AComportamento, std::string AOrigem, std::string_view ARegistro)
+      : FComportamento(AComportamento), FRegistro(ARegistro) {
+    FComportamento.DefinirOrigem(std::move(AOrigem));
   }
   ~TOrigemDoComando() { FComportamento.DefinirOrigem({}); }
   TOrigemDoComando(const TOrigemDoComando&) = delete;
@@ -41,25 +50,118 @@ public:
 
 private:
   TComportamento& FComportamento;
+  TOrigemNoRegistro FRegistro;
 };
+
+// A command line cut into its entry in the vocabulary and its argument;
+// throws for an unknown command or arguments that do not suit it.
+struct TLinhaDeComando {
+  const TVerbete* Verbete = nullptr;
+  std::string Nome;
+  std::string Argumento;
+};
+
+TLinhaDeComando Analisar(std::string_view ALinha) {
+  const auto espaco = ALinha.find(' ');
+  TLinhaDeComando linha;
+  linha.Nome = std::string(ALinha.substr(0, espaco));
+  linha.Argumento = espaco == std::string_view::npos ? "" : std::string(ALinha.substr(espaco + 1));
+  linha.Verbete = AcharVerbete(linha.Nome);
+  if (!linha.Verbete || linha.Verbete->Comando == TComando::Trafego)
+    throw EFilerError("comando desconhecido: \"" + TextoVisivel(ALinha) + "\"");
+  const std::vector<std::string> palavras = PalavrasDoArgumento(*linha.Verbete, linha.Argumento);
+  if (const std::string problema =
+          ProblemaNoArgumento(*linha.Verbete, palavras.size(), palavras.empty() ? "" : palavras[0]);
+      !problema.empty())
+    throw EFilerError(problema);
+  return linha;
+}
+
+// An hour of settling is already far beyond any item on a platter.
+constexpr int EstabilizacaoMaximaMs = 3600000;
+
+struct TEstabilizacao {
+  unsigned long long Gramas = 0;
+  int Ms = 0;
+};
+
+TEstabilizacao LerEstabilizacao(const std::string& AArgumento) {
+  const auto espaco = AArgumento.find(' ');
+  TEstabilizacao estabilizacao;
+  estabilizacao.Gramas = LerGramas(AArgumento.substr(0, espaco));
+  const std::string ms = espaco == std::string::npos ? "" : AArgumento.substr(espaco + 1);
+  const auto [fim, erro] = std::from_chars(ms.data(), ms.data() + ms.size(), estabilizacao.Ms);
+  if (ms.empty() || erro != std::errc() || fim != ms.data() + ms.size() || estabilizacao.Ms < 0 ||
+      estabilizacao.Ms > EstabilizacaoMaximaMs)
+    throw EFilerError("tempo inválido: \"" + TextoVisivel(ms) + "\" (esperados milissegundos, de 0 a " +
+                      std::to_string(EstabilizacaoMaximaMs) + ")");
+  return estabilizacao;
+}
+
+std::string LerArquivoDoCenario(const std::string& ACaminho) {
+  std::ifstream arquivo(ACaminho, std::ios::binary);
+  if (!arquivo)
+    throw EFilerError("não foi possível ler o cenário " + TextoVisivel(ACaminho) + ": " +
+                      std::strerror(errno));
+  std::string texto;
+  char bloco[4096];
+  while (arquivo.read(bloco, sizeof bloco) || arquivo.gcount() > 0) {
+    texto.append(bloco, static_cast<std::size_t>(arquivo.gcount()));
+    if (texto.size() > TComandosDeControle::TamanhoMaximoDoCenario)
+      throw EFilerError("cenário grande demais: " + TextoVisivel(ACaminho));
+  }
+  return texto;
+}
 
 } // namespace
 
+TComandosDeControle::TComandosDeControle(TComportamento& AComportamento)
+    : FComportamento(AComportamento),
+      FTocador(AComportamento.Eventos(), [this](const TPassoDoCenario& APasso) { ExecutarPasso(APasso); }) {}
+
 std::string TComandosDeControle::Executar(const std::string& ALinha) {
-  const auto espaco = ALinha.find(' ');
-  const std::string nome = ALinha.substr(0, espaco);
-  const bool temArgumento = espaco != std::string::npos;
-  const std::string argumento = temArgumento ? ALinha.substr(espaco + 1) : "";
-  const TVerbete* verbete = AcharVerbete(nome);
-  if (!verbete || verbete->Comando == TComando::Trafego)
-    throw EFilerError("comando desconhecido: \"" + TextoVisivel(ALinha) + "\"");
-  if (const std::string problema = ProblemaNoArgumento(*verbete, temArgumento, argumento);
-      !problema.empty())
-    throw EFilerError(problema);
-  TOrigemDoComando origem(FComportamento, nome);
-  switch (verbete->Comando) {
+  const TLinhaDeComando linha = Analisar(ALinha);
+  TOrigemDoComando origem(FComportamento, "comando de controle " + linha.Nome, "controle");
+  return Despachar(*linha.Verbete, linha.Argumento);
+}
+
+void TComandosDeControle::ExecutarPasso(const TPassoDoCenario& APasso) {
+  const TOrigemNoRegistro registro("cenario");
+  RegistrarNoTrafego(LinhaDePassoDoCenario(APasso.Linha, APasso.Comando));
+  try {
+    const TLinhaDeComando linha = Analisar(APasso.Comando);
+    TOrigemDoComando origem(FComportamento, "cenario, linha " + std::to_string(APasso.Linha),
+                            "cenario");
+    Despachar(*linha.Verbete, linha.Argumento);
+  } catch (const std::exception& erro) {
+    // The scenario goes on: a host's test wants the next steps all the same.
+    FComportamento.RegistrarErro("cenario, linha " + std::to_string(APasso.Linha) + ": " + erro.what(),
+                                 false);
+  }
+}
+
+std::string TComandosDeControle::ProblemaNoPasso(std::string_view AComando) {
+  try {
+    const TLinhaDeComando linha = Analisar(AComando);
+    if (!linha.Verbete->DeEstado)
+      return "o comando " + linha.Nome +
+             " não é de estado (use peso, gerar, sobrepeso, instavel, negativo, estabilizar ou falha)";
+    if (linha.Verbete->Comando == TComando::Peso)
+      LerGramas(linha.Argumento);
+    else if (linha.Verbete->Comando == TComando::Estabilizar)
+      LerEstabilizacao(linha.Argumento);
+    else if (linha.Verbete->Comando == TComando::Falha)
+      TFalhasNaLinha().Definir(linha.Argumento);
+  } catch (const std::exception& erro) {
+    return erro.what();
+  }
+  return {};
+}
+
+std::string TComandosDeControle::Despachar(const TVerbete& AVerbete, const std::string& AArgumento) {
+  switch (AVerbete.Comando) {
   case TComando::Peso:
-    return Peso(argumento);
+    return Peso(AArgumento);
   case TComando::Gerar:
     FComportamento.btnPesoGerarClick();
     return Leitura();
@@ -76,19 +178,58 @@ std::string TComandosDeControle::Executar(const std::string& ALinha) {
     FComportamento.btnSimularPesoNegativoClick();
     return Leitura();
   case TComando::Monitorar:
-    return Monitorar(argumento);
+    return Monitorar(AArgumento);
   case TComando::Porta:
-    return Porta(argumento);
+    return Porta(AArgumento);
   case TComando::Estado:
     return Estado();
   case TComando::Protocolo:
-    return Protocolo(argumento);
+    return Protocolo(AArgumento);
   case TComando::Preco:
-    return Preco(argumento);
+    return Preco(AArgumento);
+  case TComando::Falha:
+    return Falha(AArgumento);
+  case TComando::Estabilizar:
+    return Estabilizar(AArgumento);
+  case TComando::Cenario:
+    return Cenario(AArgumento);
+  case TComando::Aguardar:
+    // balanca-controle does the waiting; each of its tries asks this, so
+    // that the log tells of them by name.
+    return Estado();
   case TComando::Trafego:
     break;
   }
-  throw EFilerError("comando desconhecido: \"" + TextoVisivel(ALinha) + "\"");
+  throw EFilerError("comando desconhecido: \"" + std::string(AVerbete.Nome) + "\"");
+}
+
+std::string TComandosDeControle::Falha(const std::string& AArgumento) {
+  FComportamento.DefinirFalha(AArgumento);
+  return "falhas=" + FComportamento.DescreverFalhas() + "\n";
+}
+
+std::string TComandosDeControle::Estabilizar(const std::string& AArgumento) {
+  const TEstabilizacao estabilizacao = LerEstabilizacao(AArgumento);
+  FComportamento.Estabilizar(
+      PesoParaExibicao(static_cast<double>(estabilizacao.Gramas) / 1000.0, FComportamento.Formato()),
+      estabilizacao.Ms);
+  return Leitura() + "estabilizar=" + FComportamento.DescreverEstabilizacao() + "\n";
+}
+
+std::string TComandosDeControle::Cenario(const std::string& AArgumento) {
+  if (AArgumento == "parar") {
+    FTocador.Parar();
+    return "cenario=" + FTocador.Descrever() + "\n";
+  }
+  std::vector<TPassoDoCenario> passos;
+  try {
+    passos = LerCenario(LerArquivoDoCenario(AArgumento), ProblemaNoPasso);
+  } catch (const ECenarioInvalido& erro) {
+    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(AArgumento) + ": " +
+                      erro.what());
+  }
+  FTocador.Tocar(AArgumento, std::move(passos));
+  return "cenario=" + FTocador.Descrever() + "\n";
 }
 
 std::string TComandosDeControle::Peso(const std::string& AArgumento) {
@@ -131,7 +272,11 @@ std::string TComandosDeControle::Estado() const {
          "\npedacos_ignorados=" + std::to_string(comportamento.PedacosIgnorados()) +
          "\nultimo_erro=" + SemQuebras(comportamento.UltimoErro()) +
          "\nultimo_erro_em=" + comportamento.UltimoErroEm() + "\nlinhas_descartadas=" +
-         std::to_string(TRegistroDeTrafego::Instancia().LinhasDescartadas()) + "\n" +
+         std::to_string(TRegistroDeTrafego::Instancia().LinhasDescartadas()) +
+         "\nporta_aberta=" + (comportamento.PortaAberta() ? "sim" : "nao") +
+         "\nfalhas=" + comportamento.DescreverFalhas() +
+         "\nestabilizar=" + comportamento.DescreverEstabilizacao() +
+         "\ncenario=" + SemQuebras(FTocador.Descrever()) + "\n" +
          EstadoDoModelo();
 }
 

@@ -113,9 +113,10 @@ void TServidorDeControle::Receber(int ADescritor) {
 }
 
 void TServidorDeControle::Atender(TConexao& AConexao, const std::string& ALinha) {
+  const TOrigemNoRegistro origem("controle");
   RegistrarNoTrafego(LinhaDeComando(TextoVisivel(ALinha)));
-  if (ALinha == "trafego")
-    return Seguir(AConexao);
+  if (ALinha == "trafego" || ALinha == "trafego --json")
+    return Seguir(AConexao, ALinha != "trafego");
   try {
     Responder(AConexao, "ok", FComandos.Executar(ALinha));
   } catch (const std::exception& erro) {
@@ -131,7 +132,7 @@ void TServidorDeControle::Responder(TConexao& AConexao, std::string_view AStatus
   Despejar(AConexao.Descritor);
 }
 
-void TServidorDeControle::Seguir(TConexao& AConexao) {
+void TServidorDeControle::Seguir(TConexao& AConexao, bool AJson) {
   AConexao.Prazo->Parar();
   AConexao.Saida += "ok\n";
   const int descritor = AConexao.Descritor;
@@ -143,7 +144,7 @@ void TServidorDeControle::Seguir(TConexao& AConexao) {
       return Fechar(descritor);
     conexao->Saida += ALinha;
     Despejar(descritor);
-  });
+  }, AJson);
   // Only to hear it go away.
   AConexao.Leitura = FEventos.Vigiar(descritor, false, [this, descritor] { Receber(descritor); });
   Despejar(descritor);

@@ -58,7 +58,8 @@ private:
   void Receber(int ADescritor);
   void Atender(TConexao& AConexao, const std::string& ALinha);
   void Responder(TConexao& AConexao, std::string_view AStatus, const std::string& ATexto);
-  void Seguir(TConexao& AConexao);
+  // AJson: the log as JSON lines, as --log-json writes it.
+  void Seguir(TConexao& AConexao, bool AJson);
   void Despejar(int ADescritor);
   void Fechar(int ADescritor);
   TConexao* Achar(int ADescritor);

@@ -51,6 +51,7 @@ void TMonitorImediato::Escutar() {
 }
 
 void TMonitorImediato::Atender() {
+  const TOrigemNoRegistro origem("monitor");
   try {
     TBlockSerial* porta = FComportamento.Device();
     if (!porta)
@@ -67,8 +68,9 @@ void TMonitorImediato::Atender() {
     if (pedidos.empty() && !leitor.EscritaEmCurso())
       FComportamento.ContarPedacoIgnorado();
     // The replies go first and the log after: the host waits for the
-    // former, nobody for the latter.
-    std::vector<std::string> enviados;
+    // former, nobody for the latter. A reply a fault delays goes later, at
+    // its own timer, and logs itself then.
+    std::vector<TEventoDoRegistro> eventos;
     int respondidos = 0;
     int precos = 0;
     std::exception_ptr falha;
@@ -76,13 +78,10 @@ void TMonitorImediato::Atender() {
       for (const TPedidoDoHost& pedido : pedidos)
         if (pedido.Tipo == TPedidoDoHost::TTipo::Preco) {
           Enviar(std::string(1, ACK));
-          enviados.push_back(FComportamento.AceitarPreco(pedido.PrecoPorKg));
+          eventos.push_back(FComportamento.AceitarPreco(pedido.PrecoPorKg));
           ++precos;
         } else {
-          const std::string leitura = FComportamento.Leitura();
-          Enviar(FComportamento.QuadroDaLeituraNoModelo(leitura));
-          FComportamento.ContarPedidoRespondido();
-          enviados.push_back(FComportamento.LinhaDoEnvio(leitura, "pedido de peso"));
+          Responder(eventos);
           ++respondidos;
         }
     } catch (...) {
@@ -91,8 +90,8 @@ void TMonitorImediato::Atender() {
     RegistrarNoTrafego(protocolo == TProtocolo::Padrao
                            ? LinhaDeRecebidoImediato(dados)
                            : LinhaDeRecebidoNoModelo(dados, protocolo, respondidos, precos));
-    for (const std::string& linha : enviados)
-      RegistrarNoTrafego(linha);
+    for (const TEventoDoRegistro& evento : eventos)
+      RegistrarNoTrafego(evento);
     if (falha)
       std::rethrow_exception(falha);
   } catch (const std::exception& erro) {
@@ -100,6 +99,17 @@ void TMonitorImediato::Atender() {
   } catch (...) {
     PararComErro(std::string(TComportamento::ErroDesconhecido));
   }
+}
+
+void TMonitorImediato::Responder(std::vector<TEventoDoRegistro>& AEventos) {
+  TComportamento::TRespostaAoPedido resposta = FComportamento.RespostaAoPedido();
+  if (resposta.Resposta.Enviar && resposta.Resposta.AtrasoMs > 0)
+    return FComportamento.AdiarResposta(std::move(resposta));
+  if (resposta.Resposta.Enviar) {
+    Enviar(resposta.Resposta.Bytes);
+    FComportamento.ContarPedidoRespondido();
+  }
+  AEventos.push_back(FComportamento.EventoDaResposta(resposta));
 }
 
 bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro) {

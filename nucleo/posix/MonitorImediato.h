@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Balanca {
 
@@ -39,6 +40,8 @@ private:
   void Escutar();
   void Atender();
   void Enviar(const std::string& AQuadro);
+  // One ENQ's reply, through the faults in force; its event for the log.
+  void Responder(std::vector<TEventoDoRegistro>& AEventos);
   void PararComErro(const std::string& AMensagem);
 
   TComportamento& FComportamento;

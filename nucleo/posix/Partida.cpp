@@ -49,6 +49,14 @@ std::optional<int> Preparar(const TOpcoes& AOpcoes, TPartida& APartida) {
       return SaidaUso;
     }
   }
+  if (!AOpcoes.ArquivoLogJson.empty()) {
+    try {
+      registro.AcrescentarSaidaJson(SaidaNoArquivo(AOpcoes.ArquivoLogJson));
+    } catch (const std::system_error& erro) {
+      std::cerr << "balanca-virtual: não foi possível abrir o registro " << erro.what() << "\n";
+      return SaidaUso;
+    }
+  }
   APartida.ArquivoIni = ArquivoIniEscolhido(AOpcoes);
   try {
     APartida.Escuta = AbrirCanalDeControle(APartida.ArquivoIni);

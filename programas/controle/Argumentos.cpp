@@ -4,6 +4,7 @@
 #include <charconv>
 #include "Vocabulario.h"
 
+#include <filesystem>
 #include <string_view>
 
 #include <unistd.h>
@@ -73,13 +74,15 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
   const TVerbete* verbete = AcharVerbete(palavras.front());
   if (!verbete)
     throw EArgumentoInvalido("comando desconhecido: " + palavras.front());
-  if (palavras.size() > 2)
-    throw EArgumentoInvalido("o comando " + palavras.front() + " espera " +
-                             (verbete->TemArgumento() ? "1" : "0") + " argumento(s)");
   if (const std::string problema =
-          ProblemaNoArgumento(*verbete, palavras.size() == 2, palavras.size() == 2 ? palavras[1] : "");
+          ProblemaNoArgumento(*verbete, palavras.size() - 1, palavras.size() > 1 ? palavras[1] : "");
       !problema.empty())
     throw EArgumentoInvalido(problema);
+  // The file is the one the user named from here: the tool, started
+  // elsewhere, gets a path that does not depend on its own folder.
+  if (verbete->Comando == TComando::Cenario && palavras[1] != "parar")
+    palavras[1] = std::filesystem::absolute(std::filesystem::path(palavras[1])).string();
+  resultado.Palavras = palavras;
   resultado.Comando = Juntar(palavras);
   return resultado;
 }
@@ -97,8 +100,9 @@ std::string TextoDeUso() {
          "Comandos:\n" +
          ListaDeComandos() +
          "Saída: 0 sucesso; 1 a balança recusou o comando (a mensagem vai para a\n"
-         "saída de erro); 2 argumentos inválidos ou nenhuma balança em execução;\n"
-         "3 a balança não respondeu dentro do tempo limite.\n";
+         "saída de erro), ou aguardar chegou ao fim do tempo; 2 argumentos inválidos\n"
+         "ou nenhuma balança em execução; 3 a balança não respondeu dentro do tempo\n"
+         "limite.\n";
 }
 
 std::string ArquivoIniAoLado() {

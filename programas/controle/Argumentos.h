@@ -17,6 +17,7 @@ inline constexpr int TempoLimitePadraoS = 5;
 struct TArgumentosControle {
   std::string ArquivoIni;                // --ini; empty: the one beside balanca-controle
   std::string Comando;                   // the command's words joined by spaces
+  std::vector<std::string> Palavras;     // the same, one by one
   int TempoLimiteS = TempoLimitePadraoS; // --tempo-limite; 0: no limit
   bool Ajuda = false;
   bool Versao = false;

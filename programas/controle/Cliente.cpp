@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -139,6 +140,36 @@ int Retransmitir(int ADescritor, const TPrazo& APrazo, bool AAcompanha,
 }
 
 } // namespace
+
+std::optional<TRespostaDaBalanca> Perguntar(const TLocalDoControle& ALocal,
+                                            const std::string& AComando) {
+  // A tool stopped (SIGSTOP) or busy must not hold the caller for ever.
+  const TPrazo prazo = TRelogio::now() + std::chrono::seconds(2);
+  const int soquete = Conectar(ALocal.Soquete, prazo);
+  if (soquete < 0)
+    return std::nullopt;
+  TConexao conexao(soquete);
+  const timeval limite{2, 0};
+  ::setsockopt(soquete, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+  if (!EnviarTudoOuFalso(soquete, AComando + "\n"))
+    return std::nullopt;
+  std::string tudo;
+  char bloco[4096];
+  for (;;) {
+    const ssize_t n = ::read(soquete, bloco, sizeof bloco);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return std::nullopt;
+    if (n == 0)
+      break;
+    tudo.append(bloco, static_cast<std::size_t>(n));
+  }
+  const auto fim = tudo.find('\n');
+  if (fim == std::string::npos)
+    return std::nullopt;
+  return TRespostaDaBalanca{tudo.substr(0, fim), tudo.substr(fim + 1)};
+}
 
 int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando,
                   std::chrono::seconds ATempoLimite) {

@@ -9,6 +9,7 @@
 #include "LocalDoControle.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace Balanca::Controle {
@@ -26,5 +27,15 @@ inline constexpr int SaidaSemResposta = 3;
 // log for as long as the tool keeps the channel open, quiet or not.
 int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando,
                   std::chrono::seconds ATempoLimite);
+
+// The tool's answer to AComando, whole: its first line and the rest.
+struct TRespostaDaBalanca {
+  std::string Status;
+  std::string Texto;
+};
+// Nothing when no tool answers at ALocal, or none within a couple of
+// seconds: a caller that waits for a tool asks again.
+std::optional<TRespostaDaBalanca> Perguntar(const TLocalDoControle& ALocal,
+                                            const std::string& AComando);
 
 } // namespace Balanca::Controle

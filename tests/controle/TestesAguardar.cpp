@@ -1,0 +1,145 @@
+// "aguardar" as a pipeline uses it before its first request, and the JSON
+// traffic log it asserts on: the real programs, a real pseudo-terminal.
+
+#include "BalancaEmExecucao.h"
+#include "ParVirtual.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace TestesControle;
+using namespace std::chrono_literals;
+using Balanca::Testes::TParBloqueante;
+using Balanca::Testes::TProcesso;
+using Balanca::Testes::TResultado;
+
+namespace {
+
+TEST(Aguardar, SemBalancaSaiComUmDepoisDoTempoDizendoPorQue) {
+  TPastaDeTeste pasta("aguardar");
+  UsarRuntime(pasta.Runtime());
+  const std::string ini = (pasta.Caminho() / "balanca-virtual.INI").string();
+  GravarBytes(ini, "[PORTAS]\nCOM1=/dev/null\n");
+  const auto inicio = std::chrono::steady_clock::now();
+  const TResultado fim = Controlar({"--ini", ini, "aguardar", "1"});
+  EXPECT_EQ(fim.Status, 1) << fim.Erros;
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, 1s);
+  EXPECT_NE(fim.Erros.find("nenhuma balança em execução para " + ini), std::string::npos)
+      << fim.Erros;
+}
+
+TEST(Aguardar, SegundosInvalidosSaoErroDeUso) {
+  for (const char* segundos : {"-1", "dez", "1.5", "3601"}) {
+    const TResultado fim = Controlar({"--ini", "/nada.INI", "aguardar", segundos});
+    EXPECT_EQ(fim.Status, 2) << segundos;
+    EXPECT_NE(fim.Erros.find("segundos inválidos"), std::string::npos) << fim.Erros;
+  }
+}
+
+TEST(Aguardar, EsperaUmaBalancaQueAindaVaiComecar) {
+  TPastaDeTeste pasta("aguardar");
+  UsarRuntime(pasta.Runtime());
+  TParBloqueante host;
+  const std::string ini = (pasta.Caminho() / "balanca-virtual.INI").string();
+  GravarBytes(ini, "[PORTAS]\nCOM1=" + host.CaminhoDoDispositivo() + "\n");
+  TProcesso aguardar({BALANCA_CONTROLE_EXECUTAVEL, "--ini", ini, "aguardar", "120"}, {}, true);
+  TBalancaEmExecucao balanca(pasta, BALANCA_VIRTUAL_EXECUTAVEL, ini, {"--ini", ini, "--sem-janela"});
+  const TResultado fim = aguardar.Aguardar(120s);
+  EXPECT_EQ(fim.Status, 0) << fim.Erros;
+  EXPECT_TRUE(host.Escrever("\x05"));
+  EXPECT_EQ(host.LerAte(std::size_t{7}), Quadro("01000"));
+}
+
+class AguardarNoPar : public TBalancaNoPar {
+protected:
+  AguardarNoPar() : TBalancaNoPar({}, "aguardar") {}
+};
+
+TEST_F(AguardarNoPar, PortaBoaSaiComZeroEOProximoEnqERespondido) {
+  const TResultado fim = FBalanca->Controlar({"aguardar", "30"});
+  EXPECT_EQ(fim.Status, 0) << fim.Erros;
+  EXPECT_EQ(FBalanca->Estado("porta_aberta"), "sim");
+  EXPECT_TRUE(FHost.Escrever("\x05"));
+  EXPECT_EQ(FHost.LerAte(std::size_t{7}), Quadro("01000"));
+}
+
+TEST_F(AguardarNoPar, PortaQueNaoAbreSaiComUmNomeandoODispositivo) {
+  ASSERT_EQ(FBalanca->Controlar({"porta", "COM3"}).Status, 0);
+  EXPECT_EQ(FBalanca->Controlar({"monitorar", "liga"}).Status, 1);
+  const auto inicio = std::chrono::steady_clock::now();
+  const TResultado fim = FBalanca->Controlar({"aguardar", "1"});
+  EXPECT_EQ(fim.Status, 1) << fim.Erros;
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, 1s);
+  const std::string dispositivo = (FPasta.Caminho() / "nada").string();
+  for (const std::string& trecho :
+       {std::string("não ficou pronta em 1 s"), "a porta COM3 (" + dispositivo + ") não abriu",
+        std::string("Ocorreu o seguinte erro: ")})
+    EXPECT_NE(fim.Erros.find(trecho), std::string::npos) << trecho << " in: " << fim.Erros;
+  EXPECT_EQ(fim.Erros.find("\r"), std::string::npos) << fim.Erros;
+}
+
+class RegistroJson : public TBalancaNoPar {
+protected:
+  RegistroJson() : TBalancaNoPar({"--log-json", Json()}, "json") {}
+  static std::string Json() { return (std::filesystem::temp_directory_path() / Nome()).string(); }
+  static std::string Nome() {
+    return "balanca-json-" + std::to_string(::getpid()) + ".jsonl";
+  }
+  ~RegistroJson() override { std::filesystem::remove(Json()); }
+};
+
+TEST_F(RegistroJson, CadaLinhaEJsonEOsQuadrosEnviadosEstaoNela) {
+  ASSERT_EQ(FBalanca->Controlar({"peso", "7,318"}).Status, 0);
+  EXPECT_TRUE(FHost.Escrever("\x05"));
+  EXPECT_EQ(FHost.LerAte(std::size_t{7}), Quadro("07318"));
+  const std::string enviado = "\"tipo\":\"enviado\",\"bytes\":\"02 30 37 33 31 38 03\"";
+  ASSERT_TRUE(Balanca::Testes::EsperarAte(
+      [&] { return LerBytes(Json()).find(enviado) != std::string::npos; }, 30s))
+      << LerBytes(Json());
+  // Every line is one JSON object with every field, and a line is whole.
+  const TResultado analise = Balanca::Testes::Executar(
+      {"/usr/bin/python3", "-c",
+       "import json, sys\n"
+       "campos = {'momento', 'tipo', 'bytes', 'significado', 'causa', 'origem'}\n"
+       "linhas = open(sys.argv[1], encoding='utf-8').read().split('\\n')\n"
+       "assert linhas[-1] == '', 'a last line without its line break'\n"
+       "for linha in linhas[:-1]:\n"
+       "    objeto = json.loads(linha)\n"
+       "    assert set(objeto) == campos, linha\n"
+       "    assert len(objeto['momento']) == 23, linha\n"
+       "print(len(linhas) - 1)\n",
+       Json()});
+  EXPECT_EQ(analise.Status, 0) << analise.Erros;
+  const std::string json = LerBytes(Json());
+  for (const std::string& trecho :
+       {enviado + ",\"significado\":\"peso 7,318 kg\",\"causa\":\"pedido de peso\",\"origem\":\"monitor\"",
+        std::string("\"tipo\":\"comando\",\"bytes\":\"\",\"significado\":\"peso 7,318\",\"causa\":\"\","
+                    "\"origem\":\"controle\""),
+        std::string("\"tipo\":\"recebido\",\"bytes\":\"05\",\"significado\":\"pedido de peso\"")})
+    EXPECT_NE(json.find(trecho), std::string::npos) << trecho << " in:\n" << json;
+}
+
+TEST_F(RegistroJson, TrafegoJsonSegueOsMesmosObjetos) {
+  TProcesso seguidor({BALANCA_CONTROLE_EXECUTAVEL, "--ini", FIni, "trafego", "--json"}, {}, true);
+  ASSERT_TRUE(FBalanca->EsperarNoRegistro("comando de controle: trafego --json"))
+      << FBalanca->Registro();
+  ASSERT_EQ(FBalanca->Controlar({"sobrepeso"}).Status, 0);
+  const std::string objeto =
+      "\"tipo\":\"enviado\",\"bytes\":\"02 53 53 53 53 53 03\",\"significado\":\"sobrepeso\"";
+  ASSERT_TRUE(Balanca::Testes::EsperarAte(
+      [&] { return LerBytes(Json()).find(objeto) != std::string::npos; }, 30s));
+  const TResultado seguido = seguidor.Aguardar(2s);
+  EXPECT_NE(seguido.Saida.find(objeto), std::string::npos) << seguido.Saida;
+  // The same line as the file's, moment included.
+  std::istringstream linhas(seguido.Saida);
+  std::string linha;
+  while (std::getline(linhas, linha) && linha.find(objeto) == std::string::npos) {
+  }
+  EXPECT_NE(LerBytes(Json()).find(linha + "\n"), std::string::npos) << linha;
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// The JSON log's lines: one object a line whatever the text holds, and the
+// same event and moment as the text log's line.
+
+#include "EventosDeTrafego.h"
+#include "Registro.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Balanca;
+
+namespace {
+
+TEST(RegistroJson, CamposEscapadosNumaLinhaSo) {
+  struct Caso {
+    std::string significado, esperado;
+  } casos[] = {
+      {"peso 7,318 kg", "\"peso 7,318 kg\""},
+      {"aspas \" e barra \\", "\"aspas \\\" e barra \\\\\""},
+      {"quebra\r\nde linha\t", "\"quebra\\u000d\\u000ade linha\\u0009\""},
+      {"simulação", "\"simulação\""},
+      {std::string("nulo\0fim", 8), "\"nulo\\u0000fim\""},
+  };
+  for (const Caso& caso : casos) {
+    const std::string linha =
+        LinhaJson({"mensagem", "", caso.significado, "", ""}, "2026-12-15 12:19:33.727", "janela");
+    EXPECT_EQ(linha, "{\"momento\":\"2026-12-15 12:19:33.727\",\"tipo\":\"mensagem\",\"bytes\":\"\","
+                     "\"significado\":" +
+                         caso.esperado + ",\"causa\":\"\",\"origem\":\"janela\"}\n");
+    EXPECT_EQ(linha.find('\n'), linha.size() - 1) << caso.significado;
+  }
+}
+
+TEST(RegistroJson, SeguidorJsonRecebeOMesmoEventoEOMesmoMomentoDaLinha) {
+  TRegistroDeTrafego& registro = TRegistroDeTrafego::Instancia();
+  std::string texto, json;
+  const int umSeguidor = registro.Seguir([&](const std::string& ALinha) { texto += ALinha; });
+  const int outro = registro.Seguir([&](const std::string& ALinha) { json += ALinha; }, true);
+  {
+    const TOrigemNoRegistro origem("cenario");
+    RegistrarNoTrafego(LinhaDeEnviado("07318", "pedido de peso"));
+  }
+  RegistrarNoTrafego(LinhaDeComando("estado"));
+  registro.DeixarDeSeguir(umSeguidor);
+  registro.DeixarDeSeguir(outro);
+
+  const std::string momento = texto.substr(0, 23);
+  const std::string linha = " enviado 02 30 37 33 31 38 03 | peso 7,318 kg | causa: pedido de peso\n";
+  EXPECT_EQ(texto.substr(23, linha.size()), linha);
+  EXPECT_EQ(json.substr(0, json.find('\n') + 1),
+            "{\"momento\":\"" + momento +
+                "\",\"tipo\":\"enviado\",\"bytes\":\"02 30 37 33 31 38 03\",\"significado\":\"peso "
+                "7,318 kg\",\"causa\":\"pedido de peso\",\"origem\":\"cenario\"}\n");
+  // The origin in force ends with its scope.
+  EXPECT_NE(json.find("\"tipo\":\"comando\",\"bytes\":\"\",\"significado\":\"estado\",\"causa\":\"\","
+                      "\"origem\":\"janela\"}\n"),
+            std::string::npos)
+      << json;
+}
+
+} // namespace

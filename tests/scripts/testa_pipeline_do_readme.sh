@@ -1,0 +1,62 @@
+#!/bin/bash
+# The README's pipeline, taken from README.md by its marker and run as
+# written against this build's programs: it must pass, leave no folder
+# behind, fail within seconds saying why when the port cannot open, and
+# clean up when TERM or INT comes halfway.
+# Usage: testa_pipeline_do_readme.sh BUILD_DIR SOURCE_DIR
+set -u
+BUILD=$1
+FONTE=$2
+command -v socat >/dev/null || { echo "SKIP: socat is missing"; exit 77; }
+
+TMP_TESTE=$(mktemp -d)
+trap 'rm -rf "$TMP_TESTE"' EXIT
+falha() { echo "FALHA: $*" >&2; exit 1; }
+
+# The block after the marker, from its opening fence to its closing one.
+awk '/<!-- pipeline do README:/ { achou = 1; next }
+     achou && /^```sh$/ { dentro = 1; next }
+     dentro && /^```$/ { exit }
+     dentro { print }' "$FONTE/README.md" >"$TMP_TESTE/pipeline.sh"
+grep -q 'aguardar' "$TMP_TESTE/pipeline.sh" || falha "no pipeline found after the marker in README.md"
+
+# Each run gets its own TMPDIR: what mktemp made there must be gone after.
+rodar() { # NAME SCRIPT TIMEOUT_SIGNAL TIMEOUT
+  local pasta="$TMP_TESTE/tmp-$1"
+  mkdir -p "$pasta"
+  local inicio=$SECONDS
+  (cd "$FONTE" && env -u DISPLAY -u WAYLAND_DISPLAY B="$BUILD" TMPDIR="$pasta" LC_ALL=pt_BR.UTF-8 \
+     timeout -s "$3" "$4" sh "$2" >"$TMP_TESTE/$1.out" 2>"$TMP_TESTE/$1.err")
+  STATUS=$?
+  DURACAO=$((SECONDS - inicio))
+  # Nothing left: no folder, and no process still holding it.
+  for _ in $(seq 50); do
+    [ -z "$(ls -A "$pasta")" ] && ! pgrep -f "$pasta" >/dev/null && break
+    sleep 0.1
+  done
+  [ -z "$(ls -A "$pasta")" ] || falha "$1 left behind: $(ls -A "$pasta")"
+  ! pgrep -af "$pasta" || falha "$1 left processes running"
+}
+
+rodar bom "$TMP_TESTE/pipeline.sh" TERM 120
+[ "$STATUS" = 0 ] || falha "the README's pipeline ended with $STATUS: $(cat "$TMP_TESTE/bom.err")"
+grep -q '^pedidos_respondidos=2$' "$TMP_TESTE/bom.out" || falha "estado: $(cat "$TMP_TESTE/bom.out")"
+
+# The same pipeline with a port that cannot open.
+sed 's|PORTAS COM1 "$T/balanca"|PORTAS COM1 "$T/nada"|' "$TMP_TESTE/pipeline.sh" >"$TMP_TESTE/ruim.sh"
+! cmp -s "$TMP_TESTE/pipeline.sh" "$TMP_TESTE/ruim.sh" || falha "the port line was not found to change"
+rodar ruim "$TMP_TESTE/ruim.sh" TERM 120
+[ "$STATUS" != 0 ] && [ "$STATUS" != 124 ] || falha "a port that cannot open ended with $STATUS"
+[ "$DURACAO" -le 30 ] || falha "a port that cannot open took $DURACAO s"
+for trecho in 'a balança não ficou pronta' '/nada' 'Ocorreu o seguinte erro'; do
+  grep -qF "$trecho" "$TMP_TESTE/ruim.err" || falha "no \"$trecho\" in: $(cat "$TMP_TESTE/ruim.err")"
+done
+
+# TERM (what timeout sends) and INT (Ctrl+C) halfway: while it waits for a
+# scale that will not come.
+for sinal in TERM INT; do
+  rodar "sinal-$sinal" "$TMP_TESTE/ruim.sh" "$sinal" 2
+  [ "$STATUS" != 0 ] || falha "$sinal halfway ended with 0"
+  [ "$DURACAO" -le 15 ] || falha "$sinal halfway took $DURACAO s"
+done
+echo "ok"
