@@ -62,24 +62,14 @@ conferir_par() {
   return 1
 }
 
-# Without a display the control channel lies under an XDG_RUNTIME_DIR of the
-# scale's own when the user has none, so that the printed commands reach it.
-preparar_canal_de_controle() {
-  tem_tela && return 0
-  [ -z "${XDG_RUNTIME_DIR:-}" ] || return 0
-  export XDG_RUNTIME_DIR=$PASTA_BALANCA/.runtime
-  mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
-}
-
 iniciar_com_tela() {
   iniciar_na_tela "$BUILD/balanca-virtual" --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
 }
 
-# The start without a display: the window on a virtual one, monitoring on.
+# The start without a display: the scale with no window, monitoring on.
 iniciar_sem_tela() {
-  echo "Sem tela (DISPLAY e WAYLAND_DISPLAY vazios): a janela abre numa tela virtual (xvfb-run)."
-  iniciar_na_tela_virtual "$BUILD/balanca-virtual" "$PASTA_BALANCA/.tela_virtual" --monitorar \
-    --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
+  echo "Sem tela (DISPLAY e WAYLAND_DISPLAY vazios): a balança roda sem janela (--sem-janela)."
+  iniciar_na_tela "$BUILD/balanca-virtual" --sem-janela --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
 }
 
 # Monitoring on from the start (no display): whether the port opened.
@@ -106,7 +96,6 @@ principal() {
   ligar_com1 "$BUILD/balanca-ini" "$INI" "$PORTAS/balanca"
   mostrar_caminhos_do_host "$PORTAS/host"
   escolher_locale_da_balanca
-  preparar_canal_de_controle
   echo "Registro de tráfego: abaixo e em $REGISTRO."
   local desde
   desde=$(linhas_do_registro "$REGISTRO")

@@ -151,13 +151,12 @@ anotar_ferramenta() {
 }
 
 # The command, quoted to be pasted as it is, that reaches this scale's
-# control channel from the programs' folder PROGRAMAS, under the
-# XDG_RUNTIME_DIR the tool got.
+# control channel from the programs' folder PROGRAMAS: the channel is found
+# from the settings file alone, from any shell of the user.
 comando_de_controle() {
   local comando
   comando=$(printf '%q' "$1/balanca-controle")
   [ -z "$NOME_BALANCA" ] || comando+=$(printf ' --ini %q' "$INI")
-  [ -z "${XDG_RUNTIME_DIR:-}" ] || comando="XDG_RUNTIME_DIR=$(printf '%q' "$XDG_RUNTIME_DIR") $comando"
   echo "$comando"
 }
 

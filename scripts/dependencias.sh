@@ -5,21 +5,22 @@
 # libraries, the picture tools). Sourced by test.sh, run.sh and the bench,
 # which set their own shell options: a sourced file leaves them alone.
 
-# The tool, its pair and the virtual display run.sh opens without a display.
-# psmisc gives fuser, which tells what holds a scale's lock.
+# The tool and its pair; without a display the tool runs with no window, so
+# no virtual display is needed to run it. psmisc gives fuser, which tells
+# what holds a scale's lock.
 PACOTES_DO_RUN=(
   build-essential cmake pkg-config qt6-base-dev
-  socat xvfb xauth fonts-wine locales procps psmisc
+  socat fonts-wine locales procps psmisc
 )
 
-# What only the tests use. GoogleTest; clang for the fuzz targets; xdotool,
-# x11-utils and imagemagick to drive and photograph windows; the host
+# What only the tests use. GoogleTest; clang for the fuzz targets; Xvfb,
+# xdotool, x11-utils and imagemagick to show, drive and photograph windows; the host
 # libraries the launcher's tests run against the tool: Debian's pyserial, and
 # Mono's System.IO.Ports with the compiler for a tiny host.
 PACOTES_DOS_TESTES=(
   libgtest-dev
   clang libclang-rt-14-dev
-  xdotool x11-utils imagemagick gcc-multilib
+  xvfb xauth xdotool x11-utils imagemagick gcc-multilib
   python3-serial mono-runtime mono-mcs libmono-system4.0-cil
 )
 

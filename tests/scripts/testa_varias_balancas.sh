@@ -7,7 +7,7 @@
 set -uo pipefail
 PROGRAMAS=$(realpath "$1")
 RAIZ=$(realpath "$2")
-for programa in socat xvfb-run xdotool flock; do
+for programa in socat flock; do
   command -v "$programa" >/dev/null || { echo "$programa is missing"; exit 77; }
 done
 
@@ -74,13 +74,12 @@ pid_de() { grep -o "$2 pid [0-9]*" "$PROGRAMAS/balancas/$1/.balanca.trava" 2>/de
 ferramenta_de() { pid_de "$1" ferramenta; }
 pids_de() { echo "$(pid_de "$1" ferramenta) $(pid_de "$1" socat)"; }
 
-# The window's caption, read on the virtual display the tool runs on.
-legenda_de() {
-  local pid ambiente
+# The scale's own options, as its process got them: with no display it runs
+# with no window, so its name shows in no caption.
+opcoes_de() {
+  local pid
   pid=$(ferramenta_de "$1") && [ -n "$pid" ] || return 1
-  ambiente=$(tr '\0' '\n' <"/proc/$pid/environ" | grep -E '^(DISPLAY|XAUTHORITY)=') || return 1
-  # shellcheck disable=SC2046
-  env $ambiente timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name Tarvessa getwindowname
+  tr '\0' ' ' <"/proc/$pid/cmdline"
 }
 
 iniciar "$A" || exit 1
@@ -90,8 +89,8 @@ controlar "$A" peso 1,234 >/dev/null || falhar "peso for $A"
 controlar "$B" peso 5,678 >/dev/null || falhar "peso for $B"
 responde "$A" 01234 || falhar "$A did not answer its own reading"
 responde "$B" 05678 || falhar "$B did not answer its own reading"
-[ "$(legenda_de "$A")" = "Tarvessa (Filizola / Toledo) - $A" ] ||
-  falhar "caption of $A: '$(legenda_de "$A")'"
+[[ "$(opcoes_de "$A")" == *"--sem-janela"*"--ini $PROGRAMAS/balancas/$A/balanca-virtual.INI --nome $A "* ]] ||
+  falhar "options of $A: '$(opcoes_de "$A")'"
 
 # A second start of A: refused at once, naming the running one.
 saida=$(timeout 30 "$RAIZ/run.sh" "$A" 2>&1)
