@@ -215,3 +215,9 @@ TEST_F(Comportamento, FecharSemDialogoSoRegistraAFalha) {
 }
 
 } // namespace
+
+// Several scales run side by side; the caption tells them apart by name.
+TEST(TituloDaJanela, ONomeVemDepoisDaLegenda) {
+  EXPECT_EQ(TituloDaJanela(), "Tarvessa (Filizola / Toledo)");
+  EXPECT_EQ(TituloDaJanela("caixa1"), "Tarvessa (Filizola / Toledo) - caixa1");
+}
