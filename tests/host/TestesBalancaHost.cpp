@@ -158,6 +158,12 @@ const char* const AvisoDePortaSemAcompanhamento = "não foi possível acompanhar
 // and it answers again once the ports are closed. Under a soft limit alone
 // it raises its own and answers every call.
 TEST_F(TLancador, SemDescritoresParaAcompanharAPortaNaoCai) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime reads /proc and opens files of its own while it
+  // checks the launcher: with no descriptor to spare, or no /proc, it fails
+  // itself. The plain build runs this test.
+  GTEST_SKIP() << "não roda sob os sanitizadores";
+#endif
   struct TCaso {
     std::string Limite;
     bool Aviso;
@@ -212,6 +218,12 @@ TEST_F(TLancador, ProgramaInalcancavelEAvisado) {
 // pidfd for the thread itself, Linux 6.9 on). Root only: it takes a mount
 // namespace of its own with an empty folder over /proc.
 TEST_F(TLancador, ThreadAlcancadaSemProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime reads /proc and opens files of its own while it
+  // checks the launcher: with no descriptor to spare, or no /proc, it fails
+  // itself. The plain build runs this test.
+  GTEST_SKIP() << "não roda sob os sanitizadores";
+#endif
   if (getuid() != 0)
     GTEST_SKIP() << "montar sobre /proc exige root";
   const std::vector<std::string> semProc{"unshare", "-m", "sh", "-c",
