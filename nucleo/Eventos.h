@@ -44,6 +44,13 @@ public:
   virtual std::unique_ptr<TVigia> Vigiar(int ADescritor, bool AEscrita,
                                          std::function<void()> ATratar) = 0;
 
+  // ATratar runs whenever AEvento, a Windows event object (a HANDLE), is
+  // signalled, until the watch is gone; a call that leaves it signalled is
+  // followed by another. Windows' own counterpart of Vigiar, which the
+  // serial port and the control channel's pipe need there; other faces
+  // throw std::logic_error.
+  virtual std::unique_ptr<TVigia> VigiarEvento(void* AEvento, std::function<void()> ATratar);
+
   // Lets the events waiting now run, from inside a tick.
   virtual void ProcessarPendentes() = 0;
 };

@@ -41,6 +41,26 @@ std::unique_ptr<Balanca::TVigia> TEventosWin32::Vigiar(int, bool, std::function<
   throw std::logic_error("não há descritores a vigiar no Windows");
 }
 
+namespace {
+
+class TVigiaDeEventoWin32 : public Balanca::TVigia {
+public:
+  TVigiaDeEventoWin32(TVigiasWin32& AVigias, UINT_PTR AId) : FVigias(AVigias), FId(AId) {}
+  ~TVigiaDeEventoWin32() override { FVigias.Remover(FId); }
+
+private:
+  TVigiasWin32& FVigias;
+  UINT_PTR FId;
+};
+
+} // namespace
+
+std::unique_ptr<Balanca::TVigia> TEventosWin32::VigiarEvento(void* AEvento,
+                                                             std::function<void()> ATratar) {
+  const UINT_PTR id = FVigias.Acrescentar(static_cast<HANDLE>(AEvento), std::move(ATratar));
+  return std::make_unique<TVigiaDeEventoWin32>(FVigias, id);
+}
+
 void TEventosWin32::Disparar(UINT_PTR AId) {
   const auto achado = FTimers.find(AId);
   if (achado == FTimers.end() || !achado->second.Ativo)

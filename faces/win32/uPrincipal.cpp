@@ -116,6 +116,9 @@ LRESULT TfrmPrincipal::Tratar(UINT AMensagem, WPARAM AW, LPARAM AL) {
   case WM_TIMER:
     FEventos.Disparar(AW);
     return 0;
+  case TEventosWin32::MensagemDeEvento:
+    FEventos.DispararVigia(AW);
+    return 0;
   case WM_ERASEBKGND:
     DesenharFundo(reinterpret_cast<HDC>(AW));
     return 1;
