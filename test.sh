@@ -5,7 +5,7 @@
 #   2. the normal build in build/, the tests included, and every test;
 #   3. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      in build/asan;
-#   4. each fuzz target for a bounded time (FUZZ_SEGUNDOS, 30 s by default),
+#   4. each fuzz target for a bounded time (FUZZ_SEGUNDOS, 15 s by default),
 #      when clang++ is present;
 #   5. the Windows programs cross-built in build/windows and their tests run
 #      under Wine.

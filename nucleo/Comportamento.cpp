@@ -55,7 +55,7 @@ TComportamento::~TComportamento() {
 }
 
 void TComportamento::MostrarErro(std::string_view AMensagem) {
-  RegistrarErro(std::string(AMensagem), true);
+  RegistrarErro(std::string(AMensagem), FFace.MostraErros());
   FFace.MostrarErroPadrao(std::string(AMensagem));
 }
 
@@ -322,7 +322,7 @@ void TComportamento::EnviarRespostaAdiada(const TRespostaAoPedido& AResposta) {
 
 void TComportamento::PararMonitoracaoComErro(const std::string& AMensagem) {
   PararMonitoracao();
-  RegistrarErro(AMensagem, true);
+  RegistrarErro(AMensagem, FFace.MostraErros());
   FFace.MostrarErroDoMonitor(AMensagem);
 }
 

@@ -21,6 +21,8 @@ public:
   // already seen it in the traffic log.
   virtual void MostrarErroPadrao(const std::string& AMensagem) = 0;
   virtual void MostrarErroDoMonitor(const std::string& AMensagem) = 0;
+  // Whether the two above show anything: the log says where an error went.
+  virtual bool MostraErros() const { return true; }
 };
 
 } // namespace Balanca

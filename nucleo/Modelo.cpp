@@ -1,18 +1,14 @@
 #include "Modelo.h"
 
 #include "Ini.h"
+#include "VelocidadeSuportada.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 
 namespace Balanca {
 
 namespace {
-
-// The rates the serial layer can set.
-constexpr std::array<int, 12> Velocidades = {300,   600,   1200,  2400,   4800,   9600,
-                                             19200, 38400, 57600, 115200, 230400, 460800};
 
 bool LerInteiro(std::string_view ATexto, int& AValor) {
   const char* fim = ATexto.data() + ATexto.size();
@@ -56,7 +52,7 @@ TLinhaSerial LerLinha(std::string_view ATexto) {
   }
   TLinhaSerial linha;
   if (!LerInteiro(partes[0], linha.Baud) ||
-      std::ranges::find(Velocidades, linha.Baud) == Velocidades.end() ||
+      !VelocidadeSuportada(linha.Baud) ||
       !LerInteiro(partes[1], linha.Bits) || linha.Bits < 5 || linha.Bits > 8 ||
       partes[2].size() != 1 || std::string_view("NEO").find(partes[2][0]) == std::string_view::npos ||
       !LerInteiro(partes[3], linha.Parada) || (linha.Parada != 1 && linha.Parada != 2))

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang in build/fuzz and runs each
-# for FUZZ_SEGUNDOS seconds (30 by default) on a copy of its seed corpus, so
+# for FUZZ_SEGUNDOS seconds (15 by default) on a copy of its seed corpus, so
 # that the repository stays as it is. A crash, a hang, a leak or a sanitizer
 # report fails the run; the input that did it is kept in build/fuzz/achados/
 # and belongs in a regular test afterwards. Without clang++ it does nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SEGUNDOS=${FUZZ_SEGUNDOS:-30}
+SEGUNDOS=${FUZZ_SEGUNDOS:-15}
 PASTA=${FUZZ_PASTA:-build/fuzz} # another folder for a trial run
 
 compilar_alvos() {

@@ -1,4 +1,5 @@
 #include "ParametrosDaLinha.h"
+#include "VelocidadeSuportada.h"
 
 namespace Balanca {
 
@@ -35,6 +36,8 @@ std::optional<TCodigoDaVelocidade> CodigoDaVelocidade(int ABaud) {
       return velocidade.Codigo;
   return std::nullopt;
 }
+
+bool VelocidadeSuportada(int ABaud) { return CodigoDaVelocidade(ABaud).has_value(); }
 
 std::optional<TParidade> LerParidade(char AParidade) {
   switch (AParidade) {

@@ -21,6 +21,7 @@ public:
   void EstadoMudou() override {}
   void MostrarErroPadrao(const std::string&) override {}
   void MostrarErroDoMonitor(const std::string&) override {}
+  bool MostraErros() const override { return false; }
 };
 
 // The user's number format from the locale's variables, as the window reads

@@ -108,6 +108,17 @@ TEST_F(SemJanela, RespostaImediataSegueAPortaEscolhida) {
   EXPECT_EQ(balanca->Estado("ultimo_erro"), "");
 }
 
+// With no window, nothing is shown anywhere: the log must not claim it was.
+TEST_F(SemJanela, ErroDoMonitorVaiAoRegistroSemFalarDeJanela) {
+  GravarBytes(FIni, "[CONFIG]\nPortaComunicacao=COM1\n[PORTAS]\nCOM1=" +
+                        (FPasta.Caminho() / "nao-existe").string() + "\n");
+  auto balanca = Iniciar();
+  ASSERT_TRUE(balanca->EsperarNoRegistro("erro")) << balanca->Registro();
+  EXPECT_EQ(balanca->Registro().find("mostrado na janela"), std::string::npos)
+      << balanca->Registro();
+  EXPECT_NE(balanca->Estado("ultimo_erro"), "");
+}
+
 TEST_F(SemJanela, SemTelaESemAOpcaoDizComoRodarESaiComDois) {
   const Balanca::Testes::TResultado fim =
       Balanca::Testes::Executar(SemTelaCom({BALANCA_VIRTUAL_EXECUTAVEL, "--ini", FIni}));
