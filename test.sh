@@ -33,7 +33,10 @@ build_normal() {
 }
 
 build_com_sanitizers() {
-  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALANCA_TESTES=ON -DBALANCA_SANITIZERS=ON >/dev/null
+  # -O1 and line tables only: the reports keep their file and line, and the
+  # tree builds in about two thirds of the time -O2 -g takes.
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALANCA_TESTES=ON -DBALANCA_SANITIZERS=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
   cmake --build build/asan -j "$(nproc)"
   # Leaks are checked too; tests/lsan.supp names the few that third-party
   # libraries leave at exit. Any report ends the test that caused it.
