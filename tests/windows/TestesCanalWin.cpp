@@ -5,6 +5,7 @@
 // answers.
 
 #include "CanalWin.h"
+#include "ClienteEmParaleloWin.h"
 #include "ClienteWin.h"
 #include "PastaDeTeste.h"
 #include "TextoWin.h"
@@ -21,6 +22,7 @@
 
 using namespace Balanca;
 using namespace Balanca::Controle;
+using Balanca::Testes::TClienteEmParalelo;
 
 namespace {
 
@@ -29,50 +31,6 @@ constexpr ULONGLONG LimiteDoTeste = 60000;
 void CriarIni(const std::string& ACaminho) {
   std::ofstream(std::filesystem::path(ParaLargo(ACaminho))) << "[CONFIG]\r\n";
 }
-
-// balanca-controle run in a thread of its own, as another program would
-// run it, while the test plays the tool in its own thread.
-class TClienteEmParalelo {
-public:
-  TClienteEmParalelo(std::string AArquivoIni, std::string AComando,
-                     std::chrono::seconds ATempoLimite)
-      : FArquivoIni(std::move(AArquivoIni)), FComando(std::move(AComando)),
-        FTempoLimite(ATempoLimite),
-        FLinha(CreateThread(nullptr, 0, &TClienteEmParalelo::Executar, this, 0, nullptr)) {}
-  ~TClienteEmParalelo() { Terminar(); }
-  TClienteEmParalelo(const TClienteEmParalelo&) = delete;
-  TClienteEmParalelo& operator=(const TClienteEmParalelo&) = delete;
-
-  // Waits for the client's end; false when it did not come in time.
-  bool Terminar() {
-    if (!FLinha)
-      return true;
-    if (WaitForSingleObject(FLinha, static_cast<DWORD>(LimiteDoTeste)) != WAIT_OBJECT_0)
-      return false;
-    CloseHandle(FLinha);
-    FLinha = nullptr;
-    return true;
-  }
-  int Status() const { return FStatus; }
-  std::string Saida() const { return FSaida.str(); }
-  std::string Erros() const { return FErros.str(); }
-
-private:
-  static DWORD WINAPI Executar(LPVOID AEste) {
-    auto* este = static_cast<TClienteEmParalelo*>(AEste);
-    este->FStatus = EnviarComandoWin(este->FArquivoIni, este->FComando, este->FTempoLimite,
-                                     este->FSaida, este->FErros);
-    return 0;
-  }
-
-  std::string FArquivoIni;
-  std::string FComando;
-  std::chrono::seconds FTempoLimite;
-  std::ostringstream FSaida;
-  std::ostringstream FErros;
-  int FStatus = -1;
-  HANDLE FLinha;
-};
 
 using TResponder = std::function<void(TConexaoWin&, const std::string&)>;
 
