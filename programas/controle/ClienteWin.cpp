@@ -122,8 +122,7 @@ public:
              << TextoDoErroDoSistema(conexao.Erro()) << "\n";
       return SaidaUsoOuSemBalanca;
     }
-    // The one command whose answer has no end of its own.
-    return Retransmitir(conexao, AComando == "trafego");
+    return Retransmitir(conexao, AcompanhaORegistro(AComando));
   }
 
   // The whole answer, or nothing when no tool answers within the limit.

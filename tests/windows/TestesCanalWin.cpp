@@ -110,20 +110,23 @@ TEST_F(CanalWinTeste, PedidoERespostaComoNoLinux) {
 
 TEST_F(CanalWinTeste, TrafegoSegueAlemDoTempoLimiteAteOFim) {
   TCanalWin canal(FIni);
-  TClienteEmParalelo cliente(FIni, "trafego", std::chrono::seconds(1));
-  Atender(canal, [](TConexaoWin& AConexao, const std::string&) {
-    AConexao.Enviar("ok\n");
-    EsperarEnvio(AConexao);
-    // Quiet for longer than the limit, which holds only until the first line.
-    Sleep(2500);
-    AConexao.Enviar("linha 1\n");
-    AConexao.Enviar("linha 2\n");
-    AConexao.Encerrar();
-  });
-  ASSERT_TRUE(cliente.Terminar());
-  EXPECT_EQ(cliente.Status(), SaidaSucesso);
-  EXPECT_EQ(cliente.Saida(), "linha 1\nlinha 2\n");
-  EXPECT_EQ(cliente.Erros(), "");
+  for (const char* comando : {"trafego", "trafego --json"}) {
+    SCOPED_TRACE(comando);
+    TClienteEmParalelo cliente(FIni, comando, std::chrono::seconds(1));
+    Atender(canal, [](TConexaoWin& AConexao, const std::string&) {
+      AConexao.Enviar("ok\n");
+      EsperarEnvio(AConexao);
+      // Quiet for longer than the limit, which holds only until the first line.
+      Sleep(2500);
+      AConexao.Enviar("linha 1\n");
+      AConexao.Enviar("linha 2\n");
+      AConexao.Encerrar();
+    });
+    ASSERT_TRUE(cliente.Terminar());
+    EXPECT_EQ(cliente.Status(), SaidaSucesso);
+    EXPECT_EQ(cliente.Saida(), "linha 1\nlinha 2\n");
+    EXPECT_EQ(cliente.Erros(), "");
+  }
 }
 
 TEST_F(CanalWinTeste, UmaRespostaGrandeChegaInteira) {
