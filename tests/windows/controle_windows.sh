@@ -92,11 +92,22 @@ conferir_fim_do_trafego_win() {
   conferir_win "trafego's status after the close" 0 "$estado"
 }
 
+# What the window's weight box shows, as PESO (peso_na_janela.exe) reads it.
+peso_na_janela_win() {
+  local peso=$1
+  wine "$peso" </dev/null >"$PASTA_JANELA/peso.txt" 2>/dev/null || true
+  tr -d '\r\n' <"$PASTA_JANELA/peso.txt"
+}
+
+janela_mostra_peso_win() {
+  [ "$(peso_na_janela_win "$1")" = "$2" ]
+}
+
 # PORTAS: where COM1 and COM2 lead; VIRTUAL and CONTROLE: the two .exe;
-# HOST: the launcher balanca-host; LINUX: the Linux balanca-controle. A
-# subshell, so that its trap is its own.
+# HOST: the launcher balanca-host; LINUX: the Linux balanca-controle; PESO:
+# peso_na_janela.exe. A subshell, so that its trap is its own.
 testar_controle_windows() (
-  local portas=$1 virtual=$2 controle=$3 host=$4 linux=$5 arquivo falhas=0 estado
+  local portas=$1 virtual=$2 controle=$3 host=$4 linux=$5 peso=$6 arquivo falhas=0 estado
   export WINEDEBUG=-all
   for programa in "$host" "$linux"; do
     if [ ! -x "$programa" ]; then
@@ -125,6 +136,11 @@ testar_controle_windows() (
   conferir_win "estado: leitura" 2,500 "$(campo_win leitura)" || falhas=$((falhas + 1))
   conferir_win "estado: configuracao" "$arquivo" "$(campo_win configuracao)" ||
     falhas=$((falhas + 1))
+  # The window redraws from the core once the command is done.
+  if ! esperar_ate 30 janela_mostra_peso_win "$peso" 2,500; then
+    echo "FALHA: the window's weight box: [$(peso_na_janela_win "$peso")], not [2,500]" >&2
+    falhas=$((falhas + 1))
+  fi
   # The window's weight is the core's: the host gets it.
   controle_win --ini "$arquivo" enviar || falhas=$((falhas + 1))
   conferir_win "enviar after peso 2,5" "$QUADRO_2500" "$(ler_quadro_win)" || falhas=$((falhas + 1))
