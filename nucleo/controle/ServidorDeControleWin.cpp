@@ -16,6 +16,8 @@ TServidorDeControleWin::TServidorDeControleWin(TComportamento& AComportamento,
   FRetomar = FEventos.CriarTemporizador("FRetomarControle", PausaAposFalhaMs, true,
                                         [this] { Escutar(); });
   FRecolher = FEventos.CriarTemporizador("FRecolherControle", 0, true, [this] { FFechadas.clear(); });
+  FVerificarSeguidores = FEventos.CriarTemporizador(
+      "FSeguidoresControle", VerificacaoDosSeguidoresMs, false, [this] { VerificarSeguidores(); });
   Escutar();
 }
 
@@ -125,6 +127,23 @@ void TServidorDeControleWin::Seguir(int AId, bool AJson) {
         seguidor->Canal->Enviar(ALinha);
       },
       AJson);
+  FVerificarSeguidores->Iniciar();
+}
+
+void TServidorDeControleWin::VerificarSeguidores() {
+  std::vector<int> idos;
+  std::size_t seguidores = 0;
+  for (const auto& [id, conexao] : FConexoes) {
+    if (conexao->Seguidor == 0)
+      continue;
+    ++seguidores;
+    if (conexao->Canal->ClienteSaiu())
+      idos.push_back(id);
+  }
+  for (const int id : idos)
+    Fechar(id);
+  if (seguidores == idos.size())
+    FVerificarSeguidores->Parar();
 }
 
 void TServidorDeControleWin::Fechar(int AId) {

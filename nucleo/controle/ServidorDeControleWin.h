@@ -49,6 +49,10 @@ public:
   // connects and says nothing must not hold a place for ever. Followers of
   // the log are exempt once they follow.
   static constexpr int TempoLimiteDaConexaoMs = 10000;
+  // A follower's client that goes away is heard when a write to it fails;
+  // while the log is quiet nothing is written, so the followers are looked
+  // at this often, to free their places as the Linux server does at once.
+  static constexpr int VerificacaoDosSeguidoresMs = 1000;
   // After a failure to take a client, the channel waits this long before
   // trying again, instead of waking the loop without end.
   static constexpr int PausaAposFalhaMs = 200;
@@ -70,6 +74,7 @@ private:
   void Acolher(std::unique_ptr<TConexaoWin> ACanal);
   void Continuar(int AId);
   void Seguir(int AId, bool AJson);
+  void VerificarSeguidores();
   void Fechar(int AId);
   std::size_t Recusadas() const;
   TConexao* Achar(int AId);
@@ -88,6 +93,7 @@ private:
   // still be on the stack.
   std::vector<std::unique_ptr<TConexao>> FFechadas;
   std::unique_ptr<TTemporizador> FRecolher;
+  std::unique_ptr<TTemporizador> FVerificarSeguidores;
 };
 
 } // namespace Balanca::Controle

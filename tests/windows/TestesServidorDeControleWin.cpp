@@ -53,7 +53,8 @@ public:
   void MostrarErroDoMonitor(const std::string&) override {}
 };
 
-// A client's end opened and left silent: it holds a place in the server.
+// A client's end opened and left silent (or given a line by the test): it
+// holds a place in the server.
 class TConexaoCalada {
 public:
   explicit TConexaoCalada(const std::string& AArquivoIni)
@@ -64,6 +65,7 @@ public:
   TConexaoCalada& operator=(const TConexaoCalada&) = delete;
 
   bool Aberta() const { return FCano != INVALID_HANDLE_VALUE; }
+  HANDLE Cano() const { return FCano; }
   // Whether the tool has closed its end; never waits.
   bool FechadaPelaBalanca() const {
     DWORD disponiveis = 0;
@@ -193,6 +195,22 @@ TEST_F(ServidorDeControleWin, TrafegoSegueORegistro) {
   EXPECT_EQ(seguidor.Status(), SaidaSucesso);
   EXPECT_NE(seguidor.Saida().find("comando de controle: peso 3,5\n"), std::string::npos)
       << seguidor.Saida();
+}
+
+TEST_F(ServidorDeControleWin, SeguidorQueSaiLiberaOLugarComORegistroQuieto) {
+  Servir(TServidorDeControleWin::TempoLimiteDaConexaoMs);
+  bool seguindo = false;
+  const int observador = TRegistroDeTrafego::Instancia().Seguir([&](const std::string& ALinha) {
+    seguindo = seguindo || ALinha.ends_with("comando de controle: trafego\n");
+  });
+  const auto seguidor = Calar();
+  DWORD escritos = 0;
+  ASSERT_TRUE(WriteFile(seguidor->Cano(), "trafego\n", 8, &escritos, nullptr));
+  ASSERT_TRUE(RodarAte([&] { return seguindo; }));
+  TRegistroDeTrafego::Instancia().DeixarDeSeguir(observador);
+  // Nothing more is logged: only its going away can free the place.
+  seguidor->Fechar();
+  EXPECT_TRUE(RodarAte([&] { return FServidor->Conexoes() == 0; }));
 }
 
 TEST_F(ServidorDeControleWin, ClienteCaladoSaiQuandoOTempoAcaba) {
