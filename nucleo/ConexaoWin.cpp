@@ -76,6 +76,14 @@ void TConexaoWin::Enviar(std::string_view ATexto) {
   Acordar();
 }
 
+bool TConexaoWin::ClienteSaiu() const {
+  DWORD disponiveis = 0;
+  if (PeekNamedPipe(FCano, nullptr, 0, nullptr, &disponiveis, nullptr))
+    return false;
+  const DWORD erro = GetLastError();
+  return erro == ERROR_BROKEN_PIPE || erro == ERROR_PIPE_NOT_CONNECTED;
+}
+
 void TConexaoWin::Encerrar() {
   FEncerrar = true;
   Acordar();

@@ -54,6 +54,10 @@ public:
   // Bytes queued and not yet written: a follower that stops reading piles
   // them up, and the face may let it go.
   std::size_t AEnviar() const { return FSaida.size() + FEmEscrita.size(); }
+  // Whether the client has closed its end; never waits. Once the request
+  // is read no read stays pending, so a client that goes away while nothing
+  // is written to it is seen only here.
+  bool ClienteSaiu() const;
 
   // A command line is a few words; anything longer is no client of ours.
   static constexpr std::size_t TamanhoMaximoPedido = 4096;

@@ -1,14 +1,18 @@
 // balanca-virtual.exe: the options, the window, the message loop. The
 // options are those of the Linux program that this window can honour.
 
+#include "CanalWin.h"
+#include "Ini.h"
 #include "Opcoes.h"
 #include "Registro.h"
 #include "SaidaDireta.h"
+#include "ServidorDeControleWin.h"
 #include "TextoWin.h"
 #include "uPrincipal.h"
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,10 +24,11 @@ using namespace Balanca;
 namespace {
 
 constexpr int SaidaNormal = 0;
+constexpr int SaidaJaEmExecucao = 1;
 constexpr int SaidaUso = 2;
 
-// Immediate replies, the scale with no window and the control channel are
-// the Linux program's alone for now.
+// Immediate replies and the scale with no window are the Linux program's
+// alone for now.
 void RecusarOQueNaoHaAqui(const TOpcoes& AOpcoes) {
   if (AOpcoes.RespostaImediata)
     throw EOpcaoInvalida("--resposta-imediata não existe na versão para Windows");
@@ -48,6 +53,21 @@ void PrepararRegistro(const TOpcoes& AOpcoes) {
     registro.AcrescentarSaida(AbrirRegistro(AOpcoes.ArquivoLog));
   if (!AOpcoes.ArquivoLogJson.empty())
     registro.AcrescentarSaidaJson(AbrirRegistro(AOpcoes.ArquivoLogJson));
+}
+
+// The channel is what tells scripts that a tool runs for this file: a
+// second tool on the same file is refused (ECanalOcupado goes on up). A
+// channel that cannot be set up at all leaves a tool a user can still work
+// with.
+std::unique_ptr<TCanalWin> AbrirCanalDeControle(const std::string& AArquivoIni) {
+  try {
+    return std::make_unique<TCanalWin>(AArquivoIni);
+  } catch (const ECanalOcupado&) {
+    throw;
+  } catch (const ECanalWin& erro) {
+    RegistrarNoTrafego(std::string("sem canal de controle: ") + erro.what());
+  }
+  return nullptr;
 }
 
 void Escrever(std::FILE* ASaida, const std::string& ATexto) {
@@ -76,14 +96,23 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
   }
   try {
     PrepararRegistro(opcoes);
-    TfrmPrincipal frmPrincipal(AInstancia, opcoes.ArquivoIni);
+    const std::string arquivoIni = opcoes.ArquivoIni.empty() ? ArquivoIni() : opcoes.ArquivoIni;
+    std::unique_ptr<TCanalWin> canal = AbrirCanalDeControle(arquivoIni);
+    TfrmPrincipal frmPrincipal(AInstancia, arquivoIni);
     frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
     if (!opcoes.Nome.empty())
       SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(opcoes.Nome)).c_str());
+    std::optional<Controle::TServidorDeControleWin> servidor;
+    if (canal)
+      servidor.emplace(frmPrincipal.Comportamento(), frmPrincipal.Eventos(), std::move(canal));
     frmPrincipal.Mostrar(AComo);
     if (opcoes.Monitorar)
       frmPrincipal.MarcarMonitoracao();
     return ExecutarLacoDeMensagens(frmPrincipal.Handle());
+  } catch (const ECanalOcupado& erro) {
+    // As on Linux: the message on standard error and the status, no box.
+    Escrever(stderr, std::string("balanca-virtual: ") + erro.what() + "\n");
+    return SaidaJaEmExecucao;
   } catch (const std::exception& erro) {
     // Standard error too: without a display (Wine with none) no box shows.
     Escrever(stderr, std::string("balanca-virtual: ") + erro.what() + "\n");

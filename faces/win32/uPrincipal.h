@@ -27,6 +27,7 @@ public:
   // As if the user ticked "Monitorar porta...": an error shows its dialog.
   void MarcarMonitoracao();
   Balanca::TComportamento& Comportamento() { return *FComportamento; }
+  Balanca::TEventos& Eventos() { return FEventos; }
 
   // The picture behind the controls, drawn by the window itself: the group
   // boxes leave their insides to what lies behind them.

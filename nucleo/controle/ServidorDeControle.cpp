@@ -1,9 +1,8 @@
 #include "ServidorDeControle.h"
 
+#include "Atendimento.h"
 #include "Escuta.h"
-#include "EventosDeTrafego.h"
 #include "Registro.h"
-#include "TextoDeBytes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -68,9 +67,7 @@ void TServidorDeControle::Aceitar() {
       continue;
     }
     if (FConexoes.size() > ConexoesMaximas) {
-      Responder(aceita, "erro",
-                "canal de controle ocupado: " + std::to_string(ConexoesMaximas) +
-                    " conexões abertas\n");
+      Responder(aceita, "erro", TextoDeCanalOcupado(ConexoesMaximas));
       continue;
     }
     aceita.Leitura = FEventos.Vigiar(conexao, false, [this, conexao] { Receber(conexao); });
@@ -113,16 +110,10 @@ void TServidorDeControle::Receber(int ADescritor) {
 }
 
 void TServidorDeControle::Atender(TConexao& AConexao, const std::string& ALinha) {
-  const TOrigemNoRegistro origem("controle");
-  RegistrarNoTrafego(LinhaDeComando(TextoVisivel(ALinha)));
-  if (ALinha == "trafego" || ALinha == "trafego --json")
-    return Seguir(AConexao, ALinha != "trafego");
-  try {
-    Responder(AConexao, "ok", FComandos.Executar(ALinha));
-  } catch (const std::exception& erro) {
-    FComportamento.RegistrarErro(erro.what(), false);
-    Responder(AConexao, "erro", TextoDoErroPadrao(erro.what()) + "\n");
-  }
+  const TAtendimento atendimento = Controle::Atender(FComportamento, FComandos, ALinha);
+  if (atendimento.Seguir)
+    return Seguir(AConexao, atendimento.Json);
+  Responder(AConexao, atendimento.Status, atendimento.Texto);
 }
 
 void TServidorDeControle::Responder(TConexao& AConexao, std::string_view AStatus,

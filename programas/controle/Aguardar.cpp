@@ -1,6 +1,6 @@
 #include "Aguardar.h"
 
-#include "Cliente.h"
+#include "Conversa.h"
 
 #include <algorithm>
 #include <charconv>
@@ -56,13 +56,14 @@ std::string PorQueNaoEstaPronta(const std::string& AEstado) {
   return "a porta " + porta + " (" + dispositivo + ") ainda não abriu";
 }
 
-int Aguardar(const TLocalDoControle& ALocal, int ASegundos) {
+int Aguardar(const std::string& AArquivoIni, int ASegundos) {
+  const std::string arquivo = ArquivoDaBalanca(AArquivoIni);
   const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(ASegundos);
   std::string motivo;
   for (;;) {
-    const std::optional<TRespostaDaBalanca> resposta = Perguntar(ALocal, "aguardar");
+    const std::optional<TRespostaDaBalanca> resposta = PerguntarAoArquivo(AArquivoIni, "aguardar");
     if (!resposta)
-      motivo = "nenhuma balança em execução para " + ALocal.ArquivoIni;
+      motivo = "nenhuma balança em execução para " + arquivo;
     else if (resposta->Status != "ok")
       motivo = "a balança recusou aguardar: " + resposta->Texto;
     else if ((motivo = PorQueNaoEstaPronta(resposta->Texto)).empty())

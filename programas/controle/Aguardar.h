@@ -3,8 +3,6 @@
 // a settings file runs with monitoring on and its port open, so that a
 // pipeline never spins on a scale that will not come up.
 
-#include "LocalDoControle.h"
-
 #include <string>
 
 namespace Balanca::Controle {
@@ -20,8 +18,8 @@ int LerSegundosDeAguardar(const std::string& ATexto);
 // Why a tool is not ready yet, from its "estado" answer ("" when it is).
 std::string PorQueNaoEstaPronta(const std::string& AEstado);
 
-// 0 as soon as the tool is ready; 1, with the last reason on standard
-// error, when ASegundos have passed.
-int Aguardar(const TLocalDoControle& ALocal, int ASegundos);
+// 0 as soon as the tool of AArquivoIni is ready; 1, with the last reason on
+// standard error, when ASegundos have passed.
+int Aguardar(const std::string& AArquivoIni, int ASegundos);
 
 } // namespace Balanca::Controle

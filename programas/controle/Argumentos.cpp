@@ -1,13 +1,15 @@
 #include "Argumentos.h"
 
-#include <array>
-#include <charconv>
+#include "Executavel.h"
 #include "Vocabulario.h"
 
+#include <charconv>
 #include <filesystem>
 #include <string_view>
 
-#include <unistd.h>
+#ifdef _WIN32
+#include "TextoWin.h"
+#endif
 
 namespace Balanca::Controle {
 
@@ -34,6 +36,16 @@ int LerSegundos(std::string_view ATexto) {
     throw EArgumentoInvalido("valor inválido para --tempo-limite: \"" + std::string(ATexto) +
                              "\" (esperado um número inteiro de segundos, 0 para sem limite)");
   return segundos;
+}
+
+// APath made absolute from the working directory. On Windows through the
+// wide form: a narrow path there is read in the ANSI code page, not UTF-8.
+std::string Absoluto(const std::string& APath) {
+#ifdef _WIN32
+  return ParaUtf8(std::filesystem::absolute(std::filesystem::path(ParaLargo(APath))).wstring());
+#else
+  return std::filesystem::absolute(std::filesystem::path(APath)).string();
+#endif
 }
 
 } // namespace
@@ -81,7 +93,7 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
   // The file is the one the user named from here: the tool, started
   // elsewhere, gets a path that does not depend on its own folder.
   if (verbete->Comando == TComando::Cenario && palavras[1] != "parar")
-    palavras[1] = std::filesystem::absolute(std::filesystem::path(palavras[1])).string();
+    palavras[1] = Absoluto(palavras[1]);
   resultado.Palavras = palavras;
   resultado.Comando = Juntar(palavras);
   return resultado;
@@ -106,12 +118,15 @@ std::string TextoDeUso() {
 }
 
 std::string ArquivoIniAoLado() {
-  std::string caminho(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", caminho.data(), caminho.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= caminho.size())
+#ifdef _WIN32
+  constexpr std::string_view Separadores = "\\/";
+#else
+  constexpr std::string_view Separadores = "/";
+#endif
+  const std::string caminho = CaminhoDoExecutavel();
+  if (caminho.empty())
     return {};
-  caminho.resize(static_cast<std::size_t>(n));
-  return caminho.substr(0, caminho.rfind('/') + 1) + "balanca-virtual.INI";
+  return caminho.substr(0, caminho.find_last_of(Separadores) + 1) + "balanca-virtual.INI";
 }
 
 } // namespace Balanca::Controle

@@ -34,8 +34,8 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos);
 
 std::string TextoDeUso();
 
-// balanca-virtual.INI in the folder of the running executable, read from
-// /proc/self/exe as bytes; empty when that cannot be read.
+// balanca-virtual.INI in the folder of the running executable, as the
+// system tells it (Executavel.h); empty when it cannot.
 std::string ArquivoIniAoLado();
 
 } // namespace Balanca::Controle

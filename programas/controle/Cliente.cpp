@@ -198,9 +198,7 @@ int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando,
     std::cerr << "balanca-controle: a balança fechou o canal: " << std::strerror(errno) << "\n";
     return SaidaUsoOuSemBalanca;
   }
-  // The one command whose answer has no end of its own.
-  const bool acompanha = AComando == "trafego";
-  return Retransmitir(conexao.Descritor(), prazo, acompanha, ATempoLimite);
+  return Retransmitir(conexao.Descritor(), prazo, AcompanhaORegistro(AComando), ATempoLimite);
 }
 
 } // namespace Balanca::Controle

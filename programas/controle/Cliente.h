@@ -19,6 +19,12 @@ inline constexpr int SaidaErroDaBalanca = 1;
 inline constexpr int SaidaUsoOuSemBalanca = 2;
 inline constexpr int SaidaSemResposta = 3;
 
+// Whether AComando's answer has no end of its own: "trafego", in either form,
+// follows the log for as long as the tool keeps the channel open.
+inline bool AcompanhaORegistro(const std::string& AComando) {
+  return AComando == "trafego" || AComando == "trafego --json";
+}
+
 // Sends ACOMANDO to the tool at ALocal and relays its answer; the exit
 // status for the client. The whole exchange (reaching the tool, sending,
 // the whole answer) must end within ATempoLimite, zero for no limit, or it

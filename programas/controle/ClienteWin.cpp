@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include <windows.h>
@@ -121,8 +122,31 @@ public:
              << TextoDoErroDoSistema(conexao.Erro()) << "\n";
       return SaidaUsoOuSemBalanca;
     }
-    // The one command whose answer has no end of its own.
-    return Retransmitir(conexao, AComando == "trafego");
+    return Retransmitir(conexao, AcompanhaORegistro(AComando));
+  }
+
+  // The whole answer, or nothing when no tool answers within the limit.
+  std::optional<TRespostaDaBalanca> Perguntar(const std::string& AComando) {
+    HANDLE cano = INVALID_HANDLE_VALUE;
+    if (Conectar(cano) != SaidaSucesso)
+      return std::nullopt;
+    TCano conexao(cano);
+    if (conexao.Escrever(AComando + "\n", FPrazo.Restante()) != TFim::Feito)
+      return std::nullopt;
+    std::string tudo;
+    std::string bloco;
+    for (;;) {
+      const TFim fim = conexao.Ler(bloco, FPrazo.Restante());
+      if (fim == TFim::SemResposta)
+        return std::nullopt;
+      if (fim == TFim::Falhou)
+        break;
+      tudo += bloco;
+    }
+    const auto quebra = tudo.find('\n');
+    if (quebra == std::string::npos)
+      return std::nullopt;
+    return TRespostaDaBalanca{tudo.substr(0, quebra), tudo.substr(quebra + 1)};
   }
 
 private:
@@ -208,6 +232,15 @@ int EnviarComandoWin(const std::string& AArquivoIni, const std::string& AComando
                      std::chrono::seconds ATempoLimite, std::ostream& ASaida,
                      std::ostream& AErros) {
   return TCliente(AArquivoIni, ATempoLimite, ASaida, AErros).Enviar(AComando);
+}
+
+std::optional<TRespostaDaBalanca> PerguntarWin(const std::string& AArquivoIni,
+                                               const std::string& AComando) {
+  // Nothing is told: the caller says what it makes of no answer.
+  std::ostringstream descartadas;
+  // A tool stopped or busy must not hold the caller for ever.
+  return TCliente(AArquivoIni, std::chrono::seconds(2), descartadas, descartadas)
+      .Perguntar(AComando);
 }
 
 } // namespace Balanca::Controle

@@ -6,6 +6,7 @@
 #include "Cliente.h"
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -19,5 +20,10 @@ namespace Balanca::Controle {
 int EnviarComandoWin(const std::string& AArquivoIni, const std::string& AComando,
                      std::chrono::seconds ATempoLimite, std::ostream& ASaida,
                      std::ostream& AErros);
+
+// The tool's answer to AComando, whole; nothing when no tool answers for
+// AArquivoIni, or none within a couple of seconds (Perguntar in Cliente.h).
+std::optional<TRespostaDaBalanca> PerguntarWin(const std::string& AArquivoIni,
+                                               const std::string& AComando);
 
 } // namespace Balanca::Controle

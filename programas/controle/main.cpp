@@ -1,19 +1,32 @@
 // balanca-controle: drives a running balanca-virtual from a script.
 
 #include "Aguardar.h"
+#include "ArgumentosDoPrograma.h"
 #include "Argumentos.h"
-#include "Cliente.h"
+#include "Conversa.h"
 #include "Vocabulario.h"
 
 #include <iostream>
+#include <stdexcept>
 #include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 using namespace Balanca::Controle;
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+  // The bytes as on Linux: UTF-8, and lines that end in LF alone, so that
+  // a script reads the same answer from either program.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   TArgumentosControle argumentos;
   try {
-    argumentos = LerArgumentos(std::vector<std::string>(argv + 1, argv + argc));
+    argumentos = LerArgumentos(Balanca::ArgumentosDoPrograma(argc, argv));
   } catch (const EArgumentoInvalido& erro) {
     std::cerr << "balanca-controle: " << erro.what() << "\n" << TextoDeUso();
     return SaidaUsoOuSemBalanca;
@@ -38,10 +51,9 @@ int main(int argc, char* argv[]) {
   }
   try {
     if (aguardar)
-      return Aguardar(LocalDoControle(ini), segundos);
-    return EnviarComando(LocalDoControle(ini), argumentos.Comando,
-                         std::chrono::seconds(argumentos.TempoLimiteS));
-  } catch (const ELocalDoControle& erro) {
+      return Aguardar(ini, segundos);
+    return EnviarAoArquivo(ini, argumentos.Comando, std::chrono::seconds(argumentos.TempoLimiteS));
+  } catch (const std::runtime_error& erro) { // the place could not be worked out
     std::cerr << "balanca-controle: " << erro.what() << "\n";
     return SaidaUsoOuSemBalanca;
   }

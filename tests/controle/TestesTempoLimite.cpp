@@ -202,17 +202,18 @@ TEST_F(TempoLimiteDoControle, SemLimiteQuandoNaoCabeUm) {
   struct Caso {
     const char* nome;
     std::vector<std::string> opcoes;
-    std::string comando;
+    std::vector<std::string> comando;
   } casos[] = {
-      {"trafego past its limit", {"--tempo-limite", "1"}, "trafego"},
-      {"no limit at all", {"--tempo-limite", "0"}, "estado"},
+      {"trafego past its limit", {"--tempo-limite", "1"}, {"trafego"}},
+      {"trafego --json past its limit", {"--tempo-limite", "1"}, {"trafego", "--json"}},
+      {"no limit at all", {"--tempo-limite", "0"}, {"estado"}},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
     const TBalancaCongelada balanca(FIni, TComportamento::TrafegoQuieto, 3s);
     std::vector<std::string> argumentos{"--ini", FIni};
     argumentos.insert(argumentos.end(), caso.opcoes.begin(), caso.opcoes.end());
-    argumentos.push_back(caso.comando);
+    argumentos.insert(argumentos.end(), caso.comando.begin(), caso.comando.end());
     const TExecucao execucao = ControlarCronometrado(argumentos);
     EXPECT_EQ(execucao.Fim.Status, 0) << execucao.Fim.Erros;
     EXPECT_EQ(execucao.Fim.Saida, "linha depois do silêncio\n");

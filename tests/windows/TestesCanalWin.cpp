@@ -5,6 +5,7 @@
 // answers.
 
 #include "CanalWin.h"
+#include "ClienteEmParaleloWin.h"
 #include "ClienteWin.h"
 #include "PastaDeTeste.h"
 #include "TextoWin.h"
@@ -21,6 +22,7 @@
 
 using namespace Balanca;
 using namespace Balanca::Controle;
+using Balanca::Testes::TClienteEmParalelo;
 
 namespace {
 
@@ -29,50 +31,6 @@ constexpr ULONGLONG LimiteDoTeste = 60000;
 void CriarIni(const std::string& ACaminho) {
   std::ofstream(std::filesystem::path(ParaLargo(ACaminho))) << "[CONFIG]\r\n";
 }
-
-// balanca-controle run in a thread of its own, as another program would
-// run it, while the test plays the tool in its own thread.
-class TClienteEmParalelo {
-public:
-  TClienteEmParalelo(std::string AArquivoIni, std::string AComando,
-                     std::chrono::seconds ATempoLimite)
-      : FArquivoIni(std::move(AArquivoIni)), FComando(std::move(AComando)),
-        FTempoLimite(ATempoLimite),
-        FLinha(CreateThread(nullptr, 0, &TClienteEmParalelo::Executar, this, 0, nullptr)) {}
-  ~TClienteEmParalelo() { Terminar(); }
-  TClienteEmParalelo(const TClienteEmParalelo&) = delete;
-  TClienteEmParalelo& operator=(const TClienteEmParalelo&) = delete;
-
-  // Waits for the client's end; false when it did not come in time.
-  bool Terminar() {
-    if (!FLinha)
-      return true;
-    if (WaitForSingleObject(FLinha, static_cast<DWORD>(LimiteDoTeste)) != WAIT_OBJECT_0)
-      return false;
-    CloseHandle(FLinha);
-    FLinha = nullptr;
-    return true;
-  }
-  int Status() const { return FStatus; }
-  std::string Saida() const { return FSaida.str(); }
-  std::string Erros() const { return FErros.str(); }
-
-private:
-  static DWORD WINAPI Executar(LPVOID AEste) {
-    auto* este = static_cast<TClienteEmParalelo*>(AEste);
-    este->FStatus = EnviarComandoWin(este->FArquivoIni, este->FComando, este->FTempoLimite,
-                                     este->FSaida, este->FErros);
-    return 0;
-  }
-
-  std::string FArquivoIni;
-  std::string FComando;
-  std::chrono::seconds FTempoLimite;
-  std::ostringstream FSaida;
-  std::ostringstream FErros;
-  int FStatus = -1;
-  HANDLE FLinha;
-};
 
 using TResponder = std::function<void(TConexaoWin&, const std::string&)>;
 
@@ -152,20 +110,23 @@ TEST_F(CanalWinTeste, PedidoERespostaComoNoLinux) {
 
 TEST_F(CanalWinTeste, TrafegoSegueAlemDoTempoLimiteAteOFim) {
   TCanalWin canal(FIni);
-  TClienteEmParalelo cliente(FIni, "trafego", std::chrono::seconds(1));
-  Atender(canal, [](TConexaoWin& AConexao, const std::string&) {
-    AConexao.Enviar("ok\n");
-    EsperarEnvio(AConexao);
-    // Quiet for longer than the limit, which holds only until the first line.
-    Sleep(2500);
-    AConexao.Enviar("linha 1\n");
-    AConexao.Enviar("linha 2\n");
-    AConexao.Encerrar();
-  });
-  ASSERT_TRUE(cliente.Terminar());
-  EXPECT_EQ(cliente.Status(), SaidaSucesso);
-  EXPECT_EQ(cliente.Saida(), "linha 1\nlinha 2\n");
-  EXPECT_EQ(cliente.Erros(), "");
+  for (const char* comando : {"trafego", "trafego --json"}) {
+    SCOPED_TRACE(comando);
+    TClienteEmParalelo cliente(FIni, comando, std::chrono::seconds(1));
+    Atender(canal, [](TConexaoWin& AConexao, const std::string&) {
+      AConexao.Enviar("ok\n");
+      EsperarEnvio(AConexao);
+      // Quiet for longer than the limit, which holds only until the first line.
+      Sleep(2500);
+      AConexao.Enviar("linha 1\n");
+      AConexao.Enviar("linha 2\n");
+      AConexao.Encerrar();
+    });
+    ASSERT_TRUE(cliente.Terminar());
+    EXPECT_EQ(cliente.Status(), SaidaSucesso);
+    EXPECT_EQ(cliente.Saida(), "linha 1\nlinha 2\n");
+    EXPECT_EQ(cliente.Erros(), "");
+  }
 }
 
 TEST_F(CanalWinTeste, UmaRespostaGrandeChegaInteira) {

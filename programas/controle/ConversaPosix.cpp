@@ -1,0 +1,19 @@
+#include "Conversa.h"
+
+namespace Balanca::Controle {
+
+std::string ArquivoDaBalanca(const std::string& AArquivoIni) {
+  return LocalDoControle(AArquivoIni).ArquivoIni;
+}
+
+int EnviarAoArquivo(const std::string& AArquivoIni, const std::string& AComando,
+                    std::chrono::seconds ATempoLimite) {
+  return EnviarComando(LocalDoControle(AArquivoIni), AComando, ATempoLimite);
+}
+
+std::optional<TRespostaDaBalanca> PerguntarAoArquivo(const std::string& AArquivoIni,
+                                                     const std::string& AComando) {
+  return Perguntar(LocalDoControle(AArquivoIni), AComando);
+}
+
+} // namespace Balanca::Controle
