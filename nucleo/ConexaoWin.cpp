@@ -11,12 +11,13 @@ namespace {
 // One write at most this long: a follower's backlog goes out in pieces.
 constexpr std::size_t TamanhoDaEscrita = 65536;
 
-std::string SemEspacosNasPontas(std::string_view ATexto) {
-  constexpr std::string_view Espacos = " \t\r\n\v\f";
-  const auto inicio = ATexto.find_first_not_of(Espacos);
-  if (inicio == std::string_view::npos)
-    return {};
-  return std::string(ATexto.substr(inicio, ATexto.find_last_not_of(Espacos) - inicio + 1));
+// The line as the Linux end takes it: only a CR before the LF goes, so that
+// a space inside the words means on both systems what it means to the
+// commands.
+std::string SemFimDeLinha(std::string_view ATexto) {
+  if (ATexto.ends_with('\r'))
+    ATexto.remove_suffix(1);
+  return std::string(ATexto);
 }
 
 } // namespace
@@ -146,7 +147,7 @@ void TConexaoWin::LerLinha() {
   if (fim == std::string::npos)
     return;
   // One command per connection: whatever follows the line is not read.
-  FPedido = SemEspacosNasPontas(std::string_view(FEntrada).substr(0, fim));
+  FPedido = SemFimDeLinha(std::string_view(FEntrada).substr(0, fim));
   FPedidoLido = true;
 }
 

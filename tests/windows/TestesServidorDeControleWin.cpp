@@ -163,6 +163,10 @@ TEST_F(ServidorDeControleWin, ComandosRespondidosComoNoLinux) {
       {"estado", SaidaSucesso, "leitura=2,500\npayload=02500\n"},
       {"peso abc", SaidaErroDaBalanca, "peso inválido: \"abc\" (esperado um número em kg, como 7,318)\n"},
       {"voar", SaidaErroDaBalanca, "comando desconhecido: \"voar\"\n"},
+      // Spaces around a weight are refused alike, as on Linux.
+      {"peso 7,318 ", SaidaErroDaBalanca, "peso inválido"},
+      {"peso  7", SaidaErroDaBalanca, "peso inválido"},
+      {"estado\r", SaidaSucesso, "leitura=2,500\n"},
   };
   Servir(TServidorDeControleWin::TempoLimiteDaConexaoMs);
   for (const auto& caso : casos) {
