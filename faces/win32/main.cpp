@@ -11,6 +11,7 @@
 #include "uPrincipal.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -98,6 +99,8 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
     PrepararRegistro(opcoes);
     const std::string arquivoIni = opcoes.ArquivoIni.empty() ? ArquivoIni() : opcoes.ArquivoIni;
     std::unique_ptr<TCanalWin> canal = AbrirCanalDeControle(arquivoIni);
+    RegistrarNoTrafego("início: configuração " +
+                       ParaUtf8(std::filesystem::absolute(ParaLargo(arquivoIni)).wstring()));
     TfrmPrincipal frmPrincipal(AInstancia, arquivoIni);
     frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
     if (!opcoes.Nome.empty())

@@ -128,6 +128,12 @@ testar_controle_windows() (
   exec 3<>"$portas/host"
   mostrar_janela_win "$host" "$PASTA_JANELA/balanca-virtual.exe" || return 1
 
+  # The log names the settings file at start, as on Linux.
+  if ! esperar_ate 30 grep -qF "início: configuração $arquivo" "$PASTA_JANELA/wine.log"; then
+    echo "FALHA: no start line for $arquivo in the window's log:" >&2
+    cat "$PASTA_JANELA/wine.log" >&2
+    falhas=$((falhas + 1))
+  fi
   # Without --ini: the settings file beside balanca-controle.exe.
   estado=0; controle_win peso 2,5 || estado=$?
   conferir_controle_win "peso 2,5" "$estado" 0 "leitura=2,500" "" || falhas=$((falhas + 1))
