@@ -22,11 +22,9 @@ namespace {
 constexpr int SaidaNormal = 0;
 constexpr int SaidaUso = 2;
 
-// Immediate replies, the scale with no window and the control channel are
-// the Linux program's alone for now.
+// The scale with no window and the control channel are the Linux
+// program's alone for now.
 void RecusarOQueNaoHaAqui(const TOpcoes& AOpcoes) {
-  if (AOpcoes.RespostaImediata)
-    throw EOpcaoInvalida("--resposta-imediata não existe na versão para Windows");
   if (AOpcoes.SemJanela)
     throw EOpcaoInvalida("--sem-janela não existe na versão para Windows");
 }
@@ -78,6 +76,8 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
     PrepararRegistro(opcoes);
     TfrmPrincipal frmPrincipal(AInstancia, opcoes.ArquivoIni);
     frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
+    if (opcoes.RespostaImediata)
+      frmPrincipal.Comportamento().UsarRespostaImediata();
     if (!opcoes.Nome.empty())
       SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(opcoes.Nome)).c_str());
     frmPrincipal.Mostrar(AComo);
