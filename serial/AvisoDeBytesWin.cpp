@@ -6,8 +6,8 @@ namespace {
 
 // How long the end of a wait is waited for. Windows ends it as the mask
 // changes, Wine within a few milliseconds; past this the wait is left to the
-// system rather than the window kept hanging.
-constexpr DWORD LimiteDoFimDaEspera = 10000;
+// system rather than the window kept hanging for good.
+constexpr DWORD LimiteDoFimDaEspera = 60000;
 
 } // namespace
 

@@ -116,7 +116,8 @@ TEST_F(AvisoDeBytesWin, BytesEntreALeituraEONovoInicioSinalizam) {
 }
 
 // Destroyed with a wait under way, in a thread of its own so that a hang
-// shows as a failure; the port then serves a new one, and closes.
+// shows as a failure (the destructor gives up on a wait that does not end
+// only after a minute); the port then serves a new one, and closes.
 TEST_F(AvisoDeBytesWin, DestruidoDuranteAEsperaNaoTrava) {
   for (int vez = 0; vez < 3; ++vez) {
     SCOPED_TRACE(vez);

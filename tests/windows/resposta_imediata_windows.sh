@@ -59,6 +59,31 @@ enqs_win() {
   for ((i = 0; i < $1; i++)); do printf '\005'; done
 }
 
+# The program's processor time so far, in clock ticks, all its threads. In
+# the session of the launcher, whose own command line names the program too.
+tempo_de_processador_win() {
+  local pid
+  pid=$(pgrep -s "$PID_JANELA" -f 'balanca-virtual\.exe' | grep -vx "$PID_JANELA" | head -n 1)
+  [ -n "$pid" ] && awk '{ print $14 + $15 }' "/proc/$pid/stat"
+}
+
+# With no request coming, the window must wait, not spin: an event left
+# signalled would call the monitor over and over. Wine's own wait for bytes
+# polls the port: measured idle, 7 to 10% of a core, two busy loops beside
+# it or not; such a spin took 30% and more, the rest going to the Wine
+# server. Under a fifth of the time that passed, then: a busier machine
+# gives a spin less, and lets a waiting window pass all the same.
+conferir_ocioso_win() {
+  local antes depois passou=5 limite
+  antes=$(tempo_de_processador_win) || { echo "FALHA: the program is not running" >&2; return 1; }
+  sleep "$passou"
+  depois=$(tempo_de_processador_win) || { echo "FALHA: the program is not running" >&2; return 1; }
+  limite=$(($(getconf CLK_TCK) * passou / 5))
+  [ $((depois - antes)) -lt "$limite" ] && return 0
+  echo "FALHA: idle, the program used $((depois - antes)) clock ticks in $passou s (limit $limite)" >&2
+  return 1
+}
+
 # The program's log without the time before each line.
 registro_win() {
   tr -d '\r' <"$PASTA_JANELA/wine.log" | sed -E 's/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ //'
@@ -86,6 +111,7 @@ testar_modo_imediato_win() {
   # that go, so that every frame from now on answers a request below.
   conferir_win "the first answer" "$QUADRO_1000" "$(pedir_quadro_win)" || falhas=$((falhas + 1))
   descartar_ate_silencio_win
+  conferir_ocioso_win || falhas=$((falhas + 1))
   conferir_rajada_win "two ENQs in one write" $'\005\005' 2 "$QUADRO_1000_BYTES" ||
     falhas=$((falhas + 1))
   conferir_rajada_win "300 ENQs in one write" "$(enqs_win 300)" 300 "$QUADRO_1000_BYTES" ||
