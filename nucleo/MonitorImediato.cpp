@@ -43,8 +43,9 @@ void TMonitorImediato::Escutar() {
     // off: listening starts on the selected one.
     if (!porta->InstanceActive() || porta->Device() != FComportamento.DispositivoEscolhido())
       FComportamento.AtivarComunicacao();
-    FVigia = VigiarPorta(FEventos, *porta, [this] { Atender(); },
-                         [this](const std::string& AErro) { PararComErro(AErro); });
+    FVigia = VigiarPorta(
+        FEventos, *porta, [this] { Atender(); },
+        [this](const std::string& AErro) { PararComErro(AErro); });
   } catch (const std::exception& erro) {
     PararComErro(erro.what());
   } catch (...) {

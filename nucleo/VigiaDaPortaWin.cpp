@@ -42,8 +42,8 @@ std::unique_ptr<TVigia> VigiarPorta(TEventos& AEventos, TBlockSerial& APorta,
   // After each call the event is made to tell anew, unless the call
   // destroyed the watch: then the wait is already gone with it.
   std::weak_ptr<TAvisoDeBytesWin> avisoDaChamada = aviso;
-  auto tratar = [avisoDaChamada, AChegaram = std::move(AChegaram),
-                 AFalhou = std::move(AFalhou), dispositivo = APorta.Device()] {
+  auto tratar = [avisoDaChamada, AChegaram = std::move(AChegaram), AFalhou = std::move(AFalhou),
+                 dispositivo = APorta.Device()] {
     AChegaram();
     DWORD erro = 0;
     if (const std::shared_ptr<TAvisoDeBytesWin> vivo = avisoDaChamada.lock())

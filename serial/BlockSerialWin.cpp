@@ -171,8 +171,7 @@ public:
   DWORD Escrever(HANDLE AHandle, const void* ADados, DWORD AQuantos, DWORD& AFeitos) {
     if (!FSobreposto.hEvent)
       return GetLastError();
-    return Concluir(AHandle, WriteFile(AHandle, ADados, AQuantos, nullptr, &FSobreposto),
-                    AFeitos);
+    return Concluir(AHandle, WriteFile(AHandle, ADados, AQuantos, nullptr, &FSobreposto), AFeitos);
   }
 
 private:
