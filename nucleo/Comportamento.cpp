@@ -71,12 +71,8 @@ void TComportamento::FormCreate() {
   RestaurarPorta();
   PrepararComunicacao();
   LerModelo();
-#ifndef _WIN32
-  // Immediate replies watch the port's descriptor, which Windows does not
-  // give; there the tick answers.
   if (LerIni(ChaveRespostaImediata) == "1")
     UsarRespostaImediata();
-#endif
 }
 
 void TComportamento::FormClose() {

@@ -25,7 +25,7 @@
 
 namespace Balanca {
 
-// Each ENQ answered as it arrives instead of at the tick (posix/MonitorImediato.h).
+// Each ENQ answered as it arrives instead of at the tick (MonitorImediato.h).
 class TRespostaImediata {
 public:
   virtual ~TRespostaImediata() = default;
@@ -127,7 +127,7 @@ public:
   void PararMonitoracaoComErro(const std::string& AMensagem);
   void LigarMonitoracaoSeMarcada();
   bool ComunicacaoLiberada() const;
-  // From now on each ENQ is answered as it arrives (POSIX only).
+  // From now on each ENQ is answered as it arrives.
   void UsarRespostaImediata();
   // Monitoring is ticked and running: not stopped by an error.
   bool MonitoracaoLigada() const;

@@ -80,7 +80,12 @@ public:
   // The device Connect last opened.
   const std::string& Device() const { return FDevice; }
 
-#ifndef _WIN32
+#ifdef _WIN32
+  // The open port's HANDLE, opened for overlapped I/O, for a wait that
+  // wakes when bytes arrive (TAvisoDeBytesWin); null while closed. Reading
+  // and writing still go through this object.
+  void* HandleDaPorta() const { return FHandle; }
+#else
   // The open port's descriptor, for a watch that wakes when bytes arrive;
   // -1 while closed. Reading and writing still go through this object.
   int Descritor() const { return FHandle; }

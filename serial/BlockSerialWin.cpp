@@ -147,6 +147,45 @@ bool MontarDcb(DCB& ADcb, int ABaud, int ABits, char AParidade, int AStop, bool 
   return true;
 }
 
+// One read or write on the port, opened for overlapped I/O so that a wait
+// for arriving bytes can stay under way beside it (TAvisoDeBytesWin), waited
+// for whole on the caller's thread as a plain call would be: the port's
+// time-outs bound it. Each gets an event of its own, since the port's handle
+// is also signalled by the completion of that other wait.
+class TOperacaoSobreposta {
+public:
+  TOperacaoSobreposta() { FSobreposto.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+  ~TOperacaoSobreposta() {
+    if (FSobreposto.hEvent)
+      CloseHandle(FSobreposto.hEvent);
+  }
+  TOperacaoSobreposta(const TOperacaoSobreposta&) = delete;
+  TOperacaoSobreposta& operator=(const TOperacaoSobreposta&) = delete;
+
+  // 0, with the bytes moved in AFeitos, or the reason.
+  DWORD Ler(HANDLE AHandle, void* ADados, DWORD AQuantos, DWORD& AFeitos) {
+    if (!FSobreposto.hEvent)
+      return GetLastError();
+    return Concluir(AHandle, ReadFile(AHandle, ADados, AQuantos, nullptr, &FSobreposto), AFeitos);
+  }
+  DWORD Escrever(HANDLE AHandle, const void* ADados, DWORD AQuantos, DWORD& AFeitos) {
+    if (!FSobreposto.hEvent)
+      return GetLastError();
+    return Concluir(AHandle, WriteFile(AHandle, ADados, AQuantos, nullptr, &FSobreposto), AFeitos);
+  }
+
+private:
+  DWORD Concluir(HANDLE AHandle, BOOL AIniciada, DWORD& AFeitos) {
+    AFeitos = 0;
+    if (!AIniciada)
+      if (const DWORD erro = GetLastError(); erro != ERROR_IO_PENDING)
+        return erro;
+    return GetOverlappedResult(AHandle, &FSobreposto, &AFeitos, TRUE) ? 0 : GetLastError();
+  }
+
+  OVERLAPPED FSobreposto{};
+};
+
 } // namespace
 
 void TBlockSerial::Connect(const std::string& APorta) {
@@ -154,9 +193,10 @@ void TBlockSerial::Connect(const std::string& APorta) {
   LimparErro();
   FDevice = APorta;
   const std::wstring dispositivo = NomeDoDispositivo(APorta);
-  // Share mode 0: nobody else opens the port while we hold it.
+  // Share mode 0: nobody else opens the port while we hold it. Overlapped,
+  // so that immediate replies can keep a wait for bytes under way on it.
   const HANDLE handle = CreateFileW(dispositivo.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     Falhar(static_cast<int>(GetLastError()));
     return;
@@ -266,10 +306,10 @@ bool TBlockSerial::LerDisponivel(int AQuantos, std::string& ADados) {
   const std::size_t antes = ADados.size();
   ADados.resize(antes + static_cast<std::size_t>(AQuantos));
   DWORD lidos = 0;
-  const bool lido = ReadFile(Handle(FHandle), ADados.data() + antes, static_cast<DWORD>(AQuantos),
-                             &lidos, nullptr) != 0;
+  const DWORD erro = TOperacaoSobreposta().Ler(Handle(FHandle), ADados.data() + antes,
+                                               static_cast<DWORD>(AQuantos), lidos);
   ADados.resize(antes + lidos);
-  return lido || Falhar(static_cast<int>(GetLastError()));
+  return erro == 0 || Falhar(static_cast<int>(erro));
 }
 
 std::string TBlockSerial::RecvPacket(int ATimeout) {
@@ -290,8 +330,8 @@ std::string TBlockSerial::RecvPacket(int ATimeout) {
   }
   char primeiro = 0;
   DWORD lidos = 0;
-  if (!ReadFile(Handle(FHandle), &primeiro, 1, &lidos, nullptr)) {
-    Falhar(static_cast<int>(GetLastError()));
+  if (const DWORD erro = TOperacaoSobreposta().Ler(Handle(FHandle), &primeiro, 1, lidos)) {
+    Falhar(static_cast<int>(erro));
     return {};
   }
   if (lidos == 0) {
@@ -318,9 +358,9 @@ void TBlockSerial::SendString(const std::string& AData) {
                              static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
     erro = GetLastError();
   DWORD escritos = 0;
-  if (erro == 0 && !WriteFile(Handle(FHandle), AData.data(), static_cast<DWORD>(AData.size()),
-                              &escritos, nullptr))
-    erro = GetLastError();
+  if (erro == 0)
+    erro = TOperacaoSobreposta().Escrever(Handle(FHandle), AData.data(),
+                                          static_cast<DWORD>(AData.size()), escritos);
   if (erro == 0 && escritos < AData.size())
     erro = ERROR_TIMEOUT;
   while (erro == 0) {

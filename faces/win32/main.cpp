@@ -28,11 +28,8 @@ constexpr int SaidaNormal = 0;
 constexpr int SaidaJaEmExecucao = 1;
 constexpr int SaidaUso = 2;
 
-// Immediate replies and the scale with no window are the Linux program's
-// alone for now.
+// The scale with no window is the Linux program's alone.
 void RecusarOQueNaoHaAqui(const TOpcoes& AOpcoes) {
-  if (AOpcoes.RespostaImediata)
-    throw EOpcaoInvalida("--resposta-imediata não existe na versão para Windows");
   if (AOpcoes.SemJanela)
     throw EOpcaoInvalida("--sem-janela não existe na versão para Windows");
 }
@@ -103,6 +100,8 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
                        ParaUtf8(std::filesystem::absolute(ParaLargo(arquivoIni)).wstring()));
     TfrmPrincipal frmPrincipal(AInstancia, arquivoIni);
     frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
+    if (opcoes.RespostaImediata)
+      frmPrincipal.Comportamento().UsarRespostaImediata();
     if (!opcoes.Nome.empty())
       SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(opcoes.Nome)).c_str());
     std::optional<Controle::TServidorDeControleWin> servidor;

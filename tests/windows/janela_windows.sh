@@ -54,11 +54,13 @@ iniciar_tela_win() {
   export DISPLAY
 }
 
-# Runs EXE under Wine and under the launcher HOST, which lets Wine set and
-# read the modem lines of a pseudo-terminal. Its own session, so that the
-# clean-up can end the whole tree. Sets PID_JANELA.
+# Runs EXE, with the ARGUMENTS that follow, under Wine and under the
+# launcher HOST, which lets Wine set and read the modem lines of a
+# pseudo-terminal. Its own session, so that the clean-up can end the whole
+# tree. Sets PID_JANELA.
 iniciar_janela_win() {
   local host=$1 exe=$2
+  shift 2
   # The first program of a Wine session starts the service processes as its
   # own; under the launcher they would keep it running until the server
   # stops. A program that ends at once starts them first.
@@ -73,7 +75,7 @@ iniciar_janela_win() {
   fi
   # The user's number format comes from the locale: the scale's market reads
   # the first reading, "1,000", as one kilogram; elsewhere it is no number.
-  LC_ALL=pt_BR.UTF-8 setsid "$host" -- wine "$exe" </dev/null >"$PASTA_JANELA/wine.log" 2>&1 &
+  LC_ALL=pt_BR.UTF-8 setsid "$host" -- wine "$exe" "$@" </dev/null >"$PASTA_JANELA/wine.log" 2>&1 &
   PID_JANELA=$!
 }
 
@@ -99,11 +101,10 @@ janela_ou_fim() {
   [ -n "$JANELA_WIN" ] || processo_terminou "$PID_JANELA"
 }
 
-# Starts EXE under HOST and waits for its window, whose id it leaves in
-# JANELA_WIN; says why when none shows.
+# Starts EXE, with the ARGUMENTS that follow, under HOST and waits for its
+# window, whose id it leaves in JANELA_WIN; says why when none shows.
 mostrar_janela_win() {
-  local host=$1 exe=$2
-  iniciar_janela_win "$host" "$exe" || return 1
+  iniciar_janela_win "$@" || return 1
   esperar_ate 120 janela_ou_fim
   [ -n "$JANELA_WIN" ] && return 0
   if processo_terminou "$PID_JANELA"; then

@@ -3,7 +3,8 @@
 // bytes arrive on the port, with no polling, and answers every ENQ among them
 // in the order they came, each with the reading of that moment. The port
 // stays open between replies, so nothing that follows an ENQ is purged
-// before it is read. POSIX only: it watches the port's descriptor.
+// before it is read. Only the watch on the port is each system's own
+// (VigiaDaPorta.h); the reading and answering are the same everywhere.
 
 #include "Comportamento.h"
 #include "Eventos.h"

@@ -3,6 +3,7 @@
 #include "EventosDeTrafego.h"
 #include "EventosDoModelo.h"
 #include "Registro.h"
+#include "VigiaDaPorta.h"
 
 #include <exception>
 #include <vector>
@@ -42,7 +43,9 @@ void TMonitorImediato::Escutar() {
     // off: listening starts on the selected one.
     if (!porta->InstanceActive() || porta->Device() != FComportamento.DispositivoEscolhido())
       FComportamento.AtivarComunicacao();
-    FVigia = FEventos.Vigiar(porta->Descritor(), false, [this] { Atender(); });
+    FVigia = VigiarPorta(
+        FEventos, *porta, [this] { Atender(); },
+        [this](const std::string& AErro) { PararComErro(AErro); });
   } catch (const std::exception& erro) {
     PararComErro(erro.what());
   } catch (...) {

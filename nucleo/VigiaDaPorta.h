@@ -1,0 +1,25 @@
+#pragma once
+// The watch that wakes the immediate monitor when bytes arrive on its port:
+// the one part of that monitor each system does its own way. POSIX watches
+// the port's descriptor (VigiaDaPortaPosix.cpp); Windows, an event that an
+// overlapped WaitCommEvent signals (VigiaDaPortaWin.cpp).
+
+#include "BlockSerial.h"
+#include "Eventos.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Balanca {
+
+// AChegaram runs on the face's loop while bytes wait on APorta, open, until
+// the watch is gone; it may destroy the watch from inside. AFalhou runs with
+// the error's message when the system stops telling (Windows only); the
+// watch then calls no more. Raises ESynaSerError when the watch cannot
+// begin. The watch must go before the port closes.
+std::unique_ptr<TVigia> VigiarPorta(TEventos& AEventos, TBlockSerial& APorta,
+                                    std::function<void()> AChegaram,
+                                    std::function<void(const std::string&)> AFalhou);
+
+} // namespace Balanca

@@ -1,0 +1,13 @@
+#include "VigiaDaPorta.h"
+
+namespace Balanca {
+
+// A readable descriptor says it all, and says it until read; a host gone
+// shows as a read that fails, in AChegaram's own hands.
+std::unique_ptr<TVigia> VigiarPorta(TEventos& AEventos, TBlockSerial& APorta,
+                                    std::function<void()> AChegaram,
+                                    std::function<void(const std::string&)>) {
+  return AEventos.Vigiar(APorta.Descritor(), false, std::move(AChegaram));
+}
+
+} // namespace Balanca
