@@ -227,4 +227,49 @@ void TBlockSerial::SendString(const std::string& AData) {
     Falhar(erro);
 }
 
+std::string TBlockSerial::LerOQueHa(std::size_t AMaximo) {
+  LimparErro();
+  std::string dados;
+  if (!ExigirAberto())
+    return dados;
+  dados.resize(AMaximo);
+  for (;;) {
+    const ssize_t lidos = read(FHandle, dados.data(), dados.size());
+    if (lidos > 0) {
+      dados.resize(static_cast<std::size_t>(lidos));
+      return dados;
+    }
+    if (lidos < 0 && errno == EINTR)
+      continue;
+    // A host that went away reads as an end of file, or as EIO.
+    if (lidos == 0 || errno != EAGAIN)
+      Falhar(lidos == 0 ? EIO : errno);
+    return {};
+  }
+}
+
+std::size_t TBlockSerial::EscreverOQueCabe(std::string_view AData) {
+  LimparErro();
+  if (!ExigirAberto() || AData.empty())
+    return 0;
+  for (;;) {
+    const ssize_t escritos = write(FHandle, AData.data(), AData.size());
+    if (escritos >= 0)
+      return static_cast<std::size_t>(escritos);
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN)
+      Falhar(errno);
+    return 0;
+  }
+}
+
+void TBlockSerial::DesistirDaSaida() {
+  LimparErro();
+  if (!ExigirAberto())
+    return;
+  tcflush(FHandle, TCOFLUSH); // the late rest must not reach the host as a stray frame
+  Falhar(ETIMEDOUT);
+}
+
 } // namespace Balanca
