@@ -241,9 +241,15 @@ std::string TBlockSerial::LerOQueHa(std::size_t AMaximo) {
     }
     if (lidos < 0 && errno == EINTR)
       continue;
-    // A host that went away reads as an end of file, or as EIO.
-    if (lidos == 0 || errno != EAGAIN)
-      Falhar(lidos == 0 ? EIO : errno);
+    if (lidos < 0 && errno != EAGAIN)
+      Falhar(errno);
+    // A raw line reads nothing as 0 bytes, and so does a host that went
+    // away: only then is it worth asking which.
+    if (lidos == 0) {
+      const int estado = EsperarPor(FHandle, POLLIN, TRelogio::now());
+      if (estado != 0 && estado != ETIMEDOUT)
+        Falhar(estado);
+    }
     return {};
   }
 }
