@@ -158,10 +158,12 @@ bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro) {
     Desligar();
     return false;
   }
-  // Behind the replies still waiting, if any: the host reads them in the
-  // order their causes came.
+  // Behind the replies still waiting, if any, and the requests read before
+  // it: the host reads them in the order their causes came. The watch for
+  // room sends it then.
   Enviar(AQuadro);
-  Despejar();
+  if (!FVigiaDaEscrita)
+    Despejar();
   return true;
 }
 
@@ -173,6 +175,10 @@ void TMonitorImediato::Prosseguir() {
   Despejar();
   while (FSaida.empty() && !FEntrada.empty())
     AtenderPedaco(TirarPedaco());
+  if (FSaida.empty()) {
+    FPrazoDoEnvio->Parar();
+    FVigiaDaEscrita.reset();
+  }
   PausarOuRetomarLeitura();
 }
 
@@ -181,13 +187,8 @@ void TMonitorImediato::Despejar() {
     return;
   const std::size_t foram = FComportamento.Device()->EscreverOQueCabe(FSaida);
   FSaida.erase(0, foram);
-  if (FSaida.empty()) {
-    if (FVigiaDaEscrita) {
-      FPrazoDoEnvio->Parar();
-      FVigiaDaEscrita.reset();
-    }
+  if (FSaida.empty())
     return;
-  }
   // The limit counts from the last progress: a host that reads slowly is
   // still a host that reads.
   if (foram > 0 || !FVigiaDaEscrita) {

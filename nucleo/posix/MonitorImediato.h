@@ -54,7 +54,8 @@ private:
   void Prosseguir();
   // Writes as much of the waiting output as the port takes now. What does
   // not fit waits, with the port watched for room and the send limit
-  // counting. Raises when the write fails.
+  // counting; Prosseguir ends both once nothing waits. Raises when the
+  // write fails.
   void Despejar();
   // The next piece of the requests kept while the output was behind.
   std::string TirarPedaco();
@@ -75,7 +76,8 @@ private:
   std::unique_ptr<TTemporizador> FPartida;
   std::unique_ptr<TTemporizador> FPrazoDoEnvio;
   std::unique_ptr<TVigia> FVigia;
-  // Only while output waits for room.
+  // While output waits for room, or requests read meanwhile wait to be
+  // answered.
   std::unique_ptr<TVigia> FVigiaDaEscrita;
   // Replies and frames not yet taken by the port, in the order they go.
   std::string FSaida;

@@ -2,8 +2,9 @@
 # Immediate replies under a burst, through socat as run.sh sets it up: socat
 # relays both directions in one thread and blocks writing to the tool while
 # the tool's input is full. A host that writes 50,000 ENQs at once and reads
-# meanwhile gets every reply, in order, and monitoring stays on. A host that
-# never reads still ends at the send limit.
+# meanwhile gets every reply, in order, with a frame a command sends meanwhile
+# in its place, and monitoring stays on. A host that never reads still ends
+# at the send limit.
 set -uo pipefail
 BALANCA_VIRTUAL=$1
 BALANCA_INI=$2
@@ -45,25 +46,36 @@ encerrar() {
   parar_par_virtual
 }
 
-# QUANTOS copies of the first reply, which is checked to be one whole frame.
-respostas_esperadas() {
-  local quadro=$PASTA/quadro
-  head -c 7 "$PASTA/lido" >"$quadro"
-  [ "$(od -An -tx1 "$quadro" | awk '{ print $1, $7 }')" = "02 03" ] || return 1
-  while [ "$(stat -c %s "$quadro")" -lt $((QUANTOS * 7)) ]; do
-    cat "$quadro" "$quadro" >"$quadro.2" && mv "$quadro.2" "$quadro"
-  done
-  head -c $((QUANTOS * 7)) "$quadro"
+# AQUADROS whole frames of two kinds, the first kind only before the second:
+# the weight changed once, between two replies, and no frame jumped ahead.
+# Prints what is wrong, if anything.
+conferir_quadros() {
+  od -An -v -tx1 -w7 "$1" | awk -v quantos="$2" '
+    { linha = $0; gsub(/^ +| +$/, "", linha) }
+    NF != 7 || $1 != "02" || $7 != "03" { print "not a frame at " NR ": " linha; exit }
+    NR == 1 { primeiro = linha }
+    linha != primeiro && segundo == "" { segundo = linha }
+    linha != primeiro && linha != segundo { print "a third kind of frame at " NR ": " linha; exit }
+    segundo != "" && linha == primeiro { print "a frame of the old weight after the new one at " NR; exit }
+    END { if (NR != quantos) print NR " frames, not " quantos }'
 }
 
-# The host reads while it writes: everything comes back, in order.
+# The host reads while it writes: everything comes back, in order. Halfway
+# through, a command changes the weight and sends it, as the button does:
+# that frame goes behind the replies still waiting.
 iniciar
-timeout "$LIMITE" head -c $((QUANTOS * 7)) <&3 >"$PASTA/lido" &
+timeout "$LIMITE" head -c $(((QUANTOS + 1) * 7)) <&3 >"$PASTA/lido" &
 leitor=$!
-timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS" >&3
-wait "$leitor" || falhar "the host did not read all replies: $(stat -c %s "$PASTA/lido") bytes of $((QUANTOS * 7))"
-respostas_esperadas >"$PASTA/esperado" || falhar "the first reply is no frame: $(head -c 7 "$PASTA/lido" | od -An -tx1)"
-cmp -s "$PASTA/esperado" "$PASTA/lido" || falhar "the replies are not $QUANTOS whole frames in a row"
+timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS" >&3 &
+escritor=$!
+esperar_ate "$LIMITE" sh -c '[ "$(stat -c %s "$1")" -ge 7000 ]' sh "$PASTA/lido" ||
+  falhar "no replies came"
+"$BALANCA_CONTROLE" --ini "$INI" peso 2,5 >/dev/null || falhar "peso was refused"
+"$BALANCA_CONTROLE" --ini "$INI" enviar >/dev/null || falhar "enviar was refused"
+wait "$escritor" || falhar "the host could not write the whole burst"
+wait "$leitor" || falhar "the host did not read all replies: $(stat -c %s "$PASTA/lido") bytes of $(((QUANTOS + 1) * 7))"
+erro=$(conferir_quadros "$PASTA/lido" $((QUANTOS + 1)))
+[ -z "$erro" ] || falhar "$erro"
 [ "$(estado monitoracao)" = ligada ] || falhar "monitoring: $(estado monitoracao), $(estado ultimo_erro)"
 [ "$(estado pedidos_respondidos)" = "$QUANTOS" ] || falhar "answered: $(estado pedidos_respondidos)"
 encerrar
@@ -71,7 +83,8 @@ encerrar
 # The host writes and never reads: the output stops moving, and the send
 # limit ends it as before.
 iniciar
-timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS" >&3 &
+# Its writes fail once the tool lets the port go.
+timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS" >&3 2>/dev/null &
 escritor=$!
 esperar_ate "$LIMITE" monitoracao_e "parada por erro" ||
   falhar "a host that never reads did not stop monitoring: $(estado monitoracao)"
