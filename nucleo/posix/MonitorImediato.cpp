@@ -23,8 +23,8 @@ constexpr std::size_t TamanhoDaLeitura = 4096;
 // behind is what keeps a relay going that moves both directions in one
 // thread and blocks writing our input (socat does): were we to stop
 // reading, it would never take our output again. A megabyte is a million
-// ENQs, far beyond any burst of a real host, and little memory; a host
-// that never reads ends at the send limit long before.
+// ENQs, far beyond any burst of a real host, and little memory. A host
+// that never reads ends at the send limit whichever comes first.
 constexpr std::size_t LimiteDaEntrada = 1 << 20;
 
 } // namespace
