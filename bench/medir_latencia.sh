@@ -38,13 +38,34 @@ medir() {
   "$PASTA/medidor" "$PASTA/portas/host" "$quantos" "$pausa" "$LIMITE_MS"
 }
 
+# CPU time PID has used so far, user and system, in nanoseconds: the time
+# on a processor of each of its threads (/proc/PID/task/*/schedstat), finer
+# than the clock ticks of /proc/PID/stat. A thread that ends meanwhile takes
+# its time with it; the tool's and the responder's threads live as long as
+# they do.
+cpu_ns() {
+  local tarefa tempo total=0
+  for tarefa in /proc/"$1"/task/*/schedstat; do
+    read -r tempo _ <"$tarefa" 2>/dev/null && total=$((total + tempo))
+  done
+  echo "$total"
+}
+
 # One table line per pattern: NOME's figures back to back, then at random
-# moments.
+# moments; then the CPU time PID_FERRAMENTA took for both, and the requests
+# it answered.
 medir_os_dois() {
-  local nome=$1 seguidos=$2 aleatorios=$3 pausa=$4
+  local nome=$1 seguidos=$2 aleatorios=$3 pausa=$4 antes depois f1 f2
   echo "Medindo $nome: $seguidos seguidos, $aleatorios em momentos aleatórios..." >&2
-  echo "$nome|seguidos|$(medir "$seguidos" 0)"
-  echo "$nome|aleatorios|$(medir "$aleatorios" "$pausa")"
+  antes=$(cpu_ns "$PID_FERRAMENTA")
+  f1=$(medir "$seguidos" 0)
+  f2=$(medir "$aleatorios" "$pausa")
+  depois=$(cpu_ns "$PID_FERRAMENTA")
+  echo "$nome|seguidos|$f1"
+  echo "$nome|aleatorios|$f2"
+  read -r _ falta1 _ <<<"$f1"
+  read -r _ falta2 _ <<<"$f2"
+  echo "$nome|cpu|$((depois - antes)) $((seguidos - falta1 + aleatorios - falta2))"
 }
 
 medir_respondedor() {
@@ -77,6 +98,7 @@ medir_ferramenta() {
 tabela() {
   awk -F'|' '
     function ms(v) { return v == "-" ? "-" : v " ms" }
+    $2 == "cpu" { split($3, c, " "); n++; quem[n] = $1; ns[n] = c[1]; pedidos[n] = c[2]; next }
     { split($3, f, " ")
       padrao = ($2 == "seguidos") ? "back to back" : "at random moments"
       printf "| %s | %s %s | %s | %s | %s | %s | %s |\n", $1, f[1], padrao, f[2], ms(f[3]), ms(f[4]), ms(f[5]), ms(f[6])
@@ -94,6 +116,14 @@ tabela() {
       printf "p99 under 5 ms: %s ms, %s; ", p99, (p99 < 5 ? "met" : "NOT met")
       printf "none missed: %d missed, %s; ", falta, (falta == 0 ? "met" : "NOT met")
       printf "median within 3x of the bare responder'"'"'s in the same pattern: %.1fx, %s.\n", vezes, (vezes <= 3 ? "met" : "NOT met")
+      print ""
+      print "| Responder | CPU per request answered (user + system, all threads) | Requests answered | Against the bare responder |"
+      print "|---|---|---|---|"
+      for (i = 1; i <= n; i++) {
+        us = pedidos[i] > 0 ? ns[i] / pedidos[i] / 1000 : 0
+        if (quem[i] ~ /^bare/) base = us
+        printf "| %s | %.1f µs | %d | %s |\n", quem[i], us, pedidos[i], (base > 0 ? sprintf("%.1fx", us / base) : "-")
+      }
     }' "$1"
 }
 
@@ -104,7 +134,7 @@ escrever_resultados() {
     echo "## Reply latency by mode"
     echo
     echo "$(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)."
-    echo "Produced by \`bench/medir_latencia.sh\`; one socat pair, the host's side in C (\`bench/medidor.c\`), the time from ENQ written to ETX read. Random moments: a rest below $PAUSA_MS ms before each request ($PAUSA_PADRAO_MS ms in the default mode, so that requests fall anywhere in its tick). The default mode gets fewer requests: at up to 500 ms each, 10,000 would take over an hour."
+    echo "Produced by \`bench/medir_latencia.sh\`; one socat pair, the host's side in C (\`bench/medidor.c\`), the time from ENQ written to ETX read. Random moments: a rest below $PAUSA_MS ms before each request ($PAUSA_PADRAO_MS ms in the default mode, so that requests fall anywhere in its tick). The default mode gets fewer requests: at up to 500 ms each, 10,000 would take over an hour. CPU per request: the time on a processor of all the responder's threads (\`/proc/PID/task/*/schedstat\`) over both patterns, divided by the requests it answered; the tool runs with its window under Xvfb and its traffic log to a file, and in the default mode its idle ticks count too."
     echo
     echo "| Responder | Requests | Missed ($LIMITE_MS ms limit) | min | median | p99 | max |"
     echo "|---|---|---|---|---|---|---|"

@@ -97,10 +97,14 @@ void TComportamento::EnviarContinuo() {
       !MonitoracaoLigada())
     return;
   try {
+    const std::string quadro = QuadroDaLeituraNoModelo(FLeitura);
+    // With immediate replies, behind the replies still waiting for room.
+    if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(quadro))
+      return RegistrarNoTrafego(LinhaDoEnvio(FLeitura, "envio contínuo"));
     if (!FDevice->InstanceActive() || FDevice->Device() != DispositivoEscolhido())
       AtivarComunicacao();
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
-    FDevice->SendString(QuadroDaLeituraNoModelo(FLeitura));
+    FDevice->SendString(quadro);
     RegistrarNoTrafego(LinhaDoEnvio(FLeitura, "envio contínuo"));
   } catch (const std::exception& erro) {
     PararMonitoracaoComErro(erro.what());

@@ -27,7 +27,7 @@ public:
   // waits in it and is answered once listening starts again.
   void Desligar() override;
   void PortaFechada() override;
-  bool Escutando() const { return FVigia != nullptr; }
+  bool Escutando() const { return FVigia != nullptr || FLeituraPausada; }
   bool Ligado() const override { return Escutando() || FPartida->Ativo(); }
 
   // Writes AQuadro on the port being listened to, without reopening or
@@ -39,16 +39,53 @@ public:
 
 private:
   void Escutar();
+  // Reads what waits and answers it, or keeps it for later while earlier
+  // replies still wait for room.
   void Atender();
+  // Answers the requests in ADados, in order: the replies go first, the log
+  // after. Raises when the write fails.
+  void AtenderPedaco(const std::string& ADados);
+  // Queues AQuadro behind whatever output still waits; Despejar sends it.
   void Enviar(const std::string& AQuadro);
   // One ENQ's reply, through the faults in force; its event for the log.
   void Responder(std::vector<TEventoDoRegistro>& AEventos);
+  // Sends what the port takes of the waiting output, then answers the
+  // requests kept meanwhile while the output keeps up, and reads again once
+  // it may. Raises when a write fails.
+  void Prosseguir();
+  // Writes as much of the waiting output as the port takes now. What does
+  // not fit waits, with the port watched for room and the send limit
+  // counting; Prosseguir ends both once nothing waits. Raises when the
+  // write fails.
+  void Despejar();
+  // The next piece of the requests kept while the output was behind.
+  std::string TirarPedaco();
+  // Stops reading while the requests kept reach their limit, and reads
+  // again once they fall below it.
+  void PausarOuRetomarLeitura();
+  // The port has room again.
+  void Escoar();
+  // No progress on the output for the whole send limit.
+  void EnvioVencido();
+  // Listening stops, or the port closes: the requests already read are
+  // answered and the output sent, best effort within the send limit.
+  void DespejarAntesDeParar();
   void PararComErro(const std::string& AMensagem);
 
   TComportamento& FComportamento;
   TEventos& FEventos;
   std::unique_ptr<TTemporizador> FPartida;
+  std::unique_ptr<TTemporizador> FPrazoDoEnvio;
   std::unique_ptr<TVigia> FVigia;
+  // While output waits for room, or requests read meanwhile wait to be
+  // answered.
+  std::unique_ptr<TVigia> FVigiaDaEscrita;
+  // Replies and frames not yet taken by the port, in the order they go.
+  std::string FSaida;
+  // Requests read while FSaida was not empty, not yet answered.
+  std::string FEntrada;
+  // FVigia is gone because FEntrada reached its limit; still listening.
+  bool FLeituraPausada = false;
 };
 
 } // namespace Balanca

@@ -227,4 +227,55 @@ void TBlockSerial::SendString(const std::string& AData) {
     Falhar(erro);
 }
 
+std::string TBlockSerial::LerOQueHa(std::size_t AMaximo) {
+  LimparErro();
+  std::string dados;
+  if (!ExigirAberto())
+    return dados;
+  dados.resize(AMaximo);
+  for (;;) {
+    const ssize_t lidos = read(FHandle, dados.data(), dados.size());
+    if (lidos > 0) {
+      dados.resize(static_cast<std::size_t>(lidos));
+      return dados;
+    }
+    if (lidos < 0 && errno == EINTR)
+      continue;
+    if (lidos < 0 && errno != EAGAIN)
+      Falhar(errno);
+    // A raw line reads nothing as 0 bytes, and so does a host that went
+    // away: only then is it worth asking which.
+    if (lidos == 0) {
+      const int estado = EsperarPor(FHandle, POLLIN, TRelogio::now());
+      if (estado != 0 && estado != ETIMEDOUT)
+        Falhar(estado);
+    }
+    return {};
+  }
+}
+
+std::size_t TBlockSerial::EscreverOQueCabe(std::string_view AData) {
+  LimparErro();
+  if (!ExigirAberto() || AData.empty())
+    return 0;
+  for (;;) {
+    const ssize_t escritos = write(FHandle, AData.data(), AData.size());
+    if (escritos >= 0)
+      return static_cast<std::size_t>(escritos);
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN)
+      Falhar(errno);
+    return 0;
+  }
+}
+
+void TBlockSerial::DesistirDaSaida() {
+  LimparErro();
+  if (!ExigirAberto())
+    return;
+  tcflush(FHandle, TCOFLUSH); // the late rest must not reach the host as a stray frame
+  Falhar(ETIMEDOUT);
+}
+
 } // namespace Balanca

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The driver's own terms stay in the implementation.
 #ifdef _WIN32
@@ -102,6 +103,19 @@ public:
   // has not completed within DeadlockTimeout, discards the pending output and
   // raises a time-out error.
   void SendString(const std::string& AData);
+
+  // For a caller with an event loop of its own, which waits for the port
+  // itself and must never wait inside a call. LerOQueHa: what waits now, up
+  // to AMaximo bytes, in one read; empty when nothing waits; a host that
+  // went away fails (EIO). EscreverOQueCabe: as much of AData as the driver
+  // takes now, in one write; how much went, 0 when the driver is full.
+  // DesistirDaSaida: the caller's own send limit passed; discards the output
+  // the driver still holds, as SendString does then, and fails with the same
+  // time-out error. On Windows, where no such loop watches the port, the
+  // first two wait as RecvPacket and SendString do.
+  std::string LerOQueHa(std::size_t AMaximo);
+  std::size_t EscreverOQueCabe(std::string_view AData);
+  void DesistirDaSaida();
 
   int LastError() const { return FLastError; }
   const std::string& LastErrorDesc() const { return FLastErrorDesc; }

@@ -381,4 +381,32 @@ void TBlockSerial::SendString(const std::string& AData) {
     Falhar(static_cast<int>(erro));
 }
 
+std::string TBlockSerial::LerOQueHa(std::size_t AMaximo) {
+  LimparErro();
+  std::string dados;
+  if (!ExigirAberto())
+    return dados;
+  const int esperando = BytesNaFila();
+  if (esperando <= 0)
+    return dados;
+  const int quantos = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(esperando), AMaximo));
+  if (!LerDisponivel(quantos, dados))
+    return {};
+  return dados;
+}
+
+std::size_t TBlockSerial::EscreverOQueCabe(std::string_view AData) {
+  // No loop watches the port here: the whole of it, within the send limit.
+  SendString(std::string(AData));
+  return FLastError == 0 ? AData.size() : 0;
+}
+
+void TBlockSerial::DesistirDaSaida() {
+  LimparErro();
+  if (!ExigirAberto())
+    return;
+  PurgeComm(Handle(FHandle), PURGE_TXABORT | PURGE_TXCLEAR); // no late rest as a stray frame
+  Falhar(ERROR_TIMEOUT);
+}
+
 } // namespace Balanca

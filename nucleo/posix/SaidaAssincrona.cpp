@@ -5,9 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,36 +32,55 @@ struct TSaidaAssincrona::TFila {
 
 namespace {
 
-// The whole line, or as much as the descriptor takes before an error; a
-// line cut by an error counts as dropped.
-bool EscreverLinha(int ADescritor, const std::string& ALinha) {
-  const char* dados = ALinha.data();
-  std::size_t resta = ALinha.size();
-  while (resta > 0) {
-    const ssize_t n = ::write(ADescritor, dados, resta);
+// How much of ADados went before an error: all of it, or less.
+std::size_t EscreverAteErro(int ADescritor, const std::string& ADados) {
+  std::size_t escritos = 0;
+  while (escritos < ADados.size()) {
+    const ssize_t n = ::write(ADescritor, ADados.data() + escritos, ADados.size() - escritos);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
-      return false;
-    dados += n;
-    resta -= static_cast<std::size_t>(n);
+      break;
+    escritos += static_cast<std::size_t>(n);
   }
-  return true;
+  return escritos;
 }
 
+// The lines of ALote that did not go whole within AEscritos bytes.
+unsigned long long LinhasPerdidas(const std::vector<std::string>& ALote, std::size_t AEscritos) {
+  unsigned long long perdidas = 0;
+  std::size_t fim = 0;
+  for (const std::string& linha : ALote) {
+    fim += linha.size();
+    if (fim > AEscritos)
+      ++perdidas;
+  }
+  return perdidas;
+}
+
+// Every line waiting goes in one write: the lines of one request come
+// together, and one system call costs less than one per line. The lines
+// taken still count against the queue's limit until written, so that a
+// stuck reader holds no more than that limit in all. A line cut by an
+// error counts as dropped, and so do the lines after it in that write.
 void Escritor(std::shared_ptr<TSaidaAssincrona::TFila> AFila) {
   std::unique_lock trava(AFila->Trava);
+  std::vector<std::string> lote;
+  std::string dados;
   for (;;) {
     AFila->Mudou.wait(trava, [&] { return AFila->Fim || !AFila->Linhas.empty(); });
     if (AFila->Linhas.empty())
       break;
-    const std::string linha = std::move(AFila->Linhas.front());
-    AFila->Linhas.pop_front();
-    AFila->Bytes -= linha.size();
+    lote.assign(std::make_move_iterator(AFila->Linhas.begin()),
+                std::make_move_iterator(AFila->Linhas.end()));
+    AFila->Linhas.clear();
     trava.unlock();
-    if (!EscreverLinha(AFila->Descritor, linha))
-      ++AFila->Descartadas;
+    dados.clear();
+    for (const std::string& linha : lote)
+      dados += linha;
+    AFila->Descartadas += LinhasPerdidas(lote, EscreverAteErro(AFila->Descritor, dados));
     trava.lock();
+    AFila->Bytes -= dados.size();
   }
   if (AFila->Fechar)
     ::close(AFila->Descritor);

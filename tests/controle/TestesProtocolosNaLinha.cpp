@@ -357,31 +357,36 @@ TEST(EscolhaDoProtocolo, ALinhaDaOpcaoEDoIniChegaAoHost) {
 }
 
 // An indicator set to stream sends on without being asked, with the
-// decimals, increment and checksum it is set to.
+// decimals, increment and checksum it is set to; with immediate replies the
+// stream goes through the monitor's output, as the replies do.
 TEST(EscolhaDoProtocolo, P03ContinuoComDuasCasasEChecksum) {
-  TBalancaDoModelo f("p03-continuo",
-                     "Protocolo=p03\nCasasDecimaisP03=2\nIncrementoP03=2\nChecksumP03=1\n"
-                     "EnvioContinuo=1\nIntervaloContinuo=50\n",
-                     {});
-  ASSERT_EQ(f.FBalanca->Controlar({"peso", "7,318"}).Status, 0);
-  // What came before the new weight goes; then three frames in a row.
-  ASSERT_TRUE(EsperarAte([&] {
-    return f.FBalanca->Registro().find("peso 7,318 kg | protocolo p03 | causa: envio contínuo") !=
-           std::string::npos;
-  })) << f.FBalanca->Registro();
-  f.FHost.Descartar();
-  std::string lido = f.FHost.LerAte(std::size_t{18 * 4});
-  const auto inicio = lido.find('\x02');
-  ASSERT_NE(inicio, std::string::npos) << Hex(lido);
-  lido = lido.substr(inicio);
-  ASSERT_GE(lido.size(), 18u * 3) << Hex(lido);
-  for (std::size_t i = 0; i + 18 <= 18 * 3; i += 18) {
-    const TLidoPeloHost quadro = LerQuadroP03(std::string_view(lido).substr(i, 18), true);
-    EXPECT_EQ(quadro.Estado, "peso") << Hex(lido.substr(i, 18));
-    // Two decimals, in steps of two: 7,318 kg shows as 7,30.
-    EXPECT_NEAR(quadro.Quilos, 7.30, 1e-9) << Hex(lido.substr(i, 18));
+  for (const bool imediata : {false, true}) {
+    SCOPED_TRACE(imediata ? "imediata" : "tique");
+    TBalancaDoModelo f("p03-continuo",
+                       "Protocolo=p03\nCasasDecimaisP03=2\nIncrementoP03=2\nChecksumP03=1\n"
+                       "EnvioContinuo=1\nIntervaloContinuo=50\n",
+                       imediata ? std::vector<std::string>{"--resposta-imediata"}
+                                : std::vector<std::string>{});
+    ASSERT_EQ(f.FBalanca->Controlar({"peso", "7,318"}).Status, 0);
+    // What came before the new weight goes; then three frames in a row.
+    ASSERT_TRUE(EsperarAte([&] {
+      return f.FBalanca->Registro().find("peso 7,318 kg | protocolo p03 | causa: envio contínuo") !=
+             std::string::npos;
+    })) << f.FBalanca->Registro();
+    f.FHost.Descartar();
+    std::string lido = f.FHost.LerAte(std::size_t{18 * 4});
+    const auto inicio = lido.find('\x02');
+    ASSERT_NE(inicio, std::string::npos) << Hex(lido);
+    lido = lido.substr(inicio);
+    ASSERT_GE(lido.size(), 18u * 3) << Hex(lido);
+    for (std::size_t i = 0; i + 18 <= 18 * 3; i += 18) {
+      const TLidoPeloHost quadro = LerQuadroP03(std::string_view(lido).substr(i, 18), true);
+      EXPECT_EQ(quadro.Estado, "peso") << Hex(lido.substr(i, 18));
+      // Two decimals, in steps of two: 7,318 kg shows as 7,30.
+      EXPECT_NEAR(quadro.Quilos, 7.30, 1e-9) << Hex(lido.substr(i, 18));
+    }
+    EXPECT_EQ(f.FBalanca->Estado("pedidos_respondidos"), "0");
   }
-  EXPECT_EQ(f.FBalanca->Estado("pedidos_respondidos"), "0");
 }
 
 } // namespace

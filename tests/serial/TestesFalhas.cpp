@@ -29,6 +29,12 @@ const TOperacao Operacoes[] = {
        s.SendString("\x02"
                     "01000\x03");
      }},
+    {"LerOQueHa", [](TBlockSerial& s) { s.LerOQueHa(4096); }},
+    {"EscreverOQueCabe",
+     [](TBlockSerial& s) {
+       s.EscreverOQueCabe("\x02"
+                          "01000\x03");
+     }},
     {"Purge", [](TBlockSerial& s) { s.Purge(); }},
     {"Config", [](TBlockSerial& s) { s.Config(9600, 8, 'N', 0, false, false); }},
 };

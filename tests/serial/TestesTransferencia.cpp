@@ -146,6 +146,42 @@ TEST_F(Transferencia, EscritaEsgotaQuandoOHostNaoLeEAPortaSegueUtil) {
   EXPECT_EQ(std::count(antes.begin(), antes.end(), 'x'), static_cast<long>(antes.size()));
 }
 
+// For a caller with its own event loop: nothing waits, ever. A read takes
+// what waits, up to its limit; a write takes what fits, 0 once the host has
+// read nothing for long; giving up discards the rest with the send limit's
+// error, and the port goes on.
+TEST_F(Transferencia, LerEEscreverSemEsperarEDesistirDaSaida) {
+  const auto inicio = TRelogio::now();
+  EXPECT_EQ(FSerial.LerOQueHa(4096), "");
+  ASSERT_TRUE(FPar.Escrever("\x05\x05\x05"));
+  ASSERT_TRUE(EsperarBytesNaPorta(3));
+  EXPECT_EQ(FSerial.LerOQueHa(2), "\x05\x05");
+  EXPECT_EQ(FSerial.LerOQueHa(4096), "\x05");
+
+  const std::string bloco(4096, 'x');
+  std::size_t escritos = 0;
+  std::size_t ultimo = 0;
+  for (int i = 0; i < 4096 && (i == 0 || ultimo > 0); ++i) {
+    ultimo = FSerial.EscreverOQueCabe(bloco);
+    escritos += ultimo;
+  }
+  EXPECT_EQ(ultimo, 0u) << "the host never read, yet " << escritos << " bytes went";
+  EXPECT_GT(escritos, 0u);
+  EXPECT_LT(MilissegundosDesde(inicio), 30000) << "a call waited";
+
+  const auto erro = ErroDe([&] { FSerial.DesistirDaSaida(); });
+  ASSERT_TRUE(erro.has_value());
+  EXPECT_STREQ(erro->what(),
+               MensagemEsperada("110", "Connection timed out", FPar.CaminhoDoDispositivo()).c_str());
+  EXPECT_TRUE(FSerial.InstanceActive());
+  const std::string quadro = "\x02"
+                             "01000\x03";
+  FPar.Descartar();
+  ASSERT_TRUE(EsperarAte([&] { return FSerial.EscreverOQueCabe(quadro) == quadro.size(); }));
+  EXPECT_TRUE(FPar.LerAte([&](const std::string& ALido) { return ALido.ends_with(quadro); })
+                  .ends_with(quadro));
+}
+
 // On a pty the host's unread bytes may still wait in the kernel's buffers
 // of the other end, which a flush of our output queue empties. A frame is
 // sent once it left us: the port's own purges right after it (Purge, the

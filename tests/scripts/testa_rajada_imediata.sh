@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Immediate replies under a burst, through socat as run.sh sets it up: socat
+# relays both directions in one thread and blocks writing to the tool while
+# the tool's input is full. A host that writes 50,000 ENQs at once and reads
+# meanwhile gets every reply, in order, with a frame a command sends meanwhile
+# in its place, and monitoring stays on. A host that never reads still ends
+# at the send limit.
+set -uo pipefail
+BALANCA_VIRTUAL=$1
+BALANCA_INI=$2
+BALANCA_CONTROLE=$3
+source "$4/par_virtual.sh"
+command -v socat >/dev/null || { echo "socat is missing"; exit 77; }
+
+readonly QUANTOS=50000 LIMITE=120 # seconds: generous for a loaded machine
+PASTA=$(mktemp -d "${TMPDIR:-/tmp}/rajada.XXXXXX")
+mkdir -m 0700 "$PASTA/runtime"
+export XDG_RUNTIME_DIR=$PASTA/runtime
+INI=$PASTA/balanca-virtual.INI
+PID_TOOL=""
+parar_ferramenta() {
+  [ -n "$PID_TOOL" ] || return 0
+  encerrar_processo "$PID_TOOL" 10
+  PID_TOOL=""
+}
+trap 'exec 3>&-; parar_ferramenta; parar_par_virtual; rm -rf "$PASTA"' EXIT
+FALHAS=0
+falhar() { echo "FALHA: $*"; FALHAS=$((FALHAS + 1)); }
+
+estado() { "$BALANCA_CONTROLE" --ini "$INI" estado | sed -n "s/^$1=//p"; }
+monitoracao_e() { [ "$(estado monitoracao 2>/dev/null)" = "$1" ]; }
+
+# A fresh pair and tool for each case, the host's end open on descriptor 3.
+iniciar() {
+  iniciar_par_virtual "$PASTA/portas" || { echo "FALHA: the pair did not start"; exit 1; }
+  "$BALANCA_INI" "$INI" PORTAS COM1 "$PASTA/portas/balanca"
+  "$BALANCA_VIRTUAL" --ini "$INI" --sem-janela --resposta-imediata 2>"$PASTA/trafego.log" &
+  PID_TOOL=$!
+  esperar_ate 60 monitoracao_e ligada || { echo "FALHA: monitoring did not start"; exit 1; }
+  exec 3<>"$PASTA/portas/host"
+}
+
+encerrar() {
+  exec 3>&-
+  parar_ferramenta
+  parar_par_virtual
+}
+
+# AQUADROS whole frames of two kinds, the first kind only before the second:
+# the weight changed once, between two replies, and no frame jumped ahead.
+# Prints what is wrong, if anything.
+conferir_quadros() {
+  od -An -v -tx1 -w7 "$1" | awk -v quantos="$2" '
+    { linha = $0; gsub(/^ +| +$/, "", linha) }
+    NF != 7 || $1 != "02" || $7 != "03" { print "not a frame at " NR ": " linha; exit }
+    NR == 1 { primeiro = linha }
+    linha != primeiro && segundo == "" { segundo = linha }
+    linha != primeiro && linha != segundo { print "a third kind of frame at " NR ": " linha; exit }
+    segundo != "" && linha == primeiro { print "a frame of the old weight after the new one at " NR; exit }
+    END { if (NR != quantos) print NR " frames, not " quantos }'
+}
+
+# The host reads while it writes: everything comes back, in order. Halfway
+# through, a command changes the weight and sends it, as the button does:
+# that frame goes behind the replies still waiting.
+iniciar
+timeout "$LIMITE" head -c $(((QUANTOS + 1) * 7)) <&3 >"$PASTA/lido" &
+leitor=$!
+timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS" >&3 &
+escritor=$!
+esperar_ate "$LIMITE" sh -c '[ "$(stat -c %s "$1")" -ge 7000 ]' sh "$PASTA/lido" ||
+  falhar "no replies came"
+"$BALANCA_CONTROLE" --ini "$INI" peso 2,5 >/dev/null || falhar "peso was refused"
+"$BALANCA_CONTROLE" --ini "$INI" enviar >/dev/null || falhar "enviar was refused"
+wait "$escritor" || falhar "the host could not write the whole burst"
+wait "$leitor" || falhar "the host did not read all replies: $(stat -c %s "$PASTA/lido") bytes of $(((QUANTOS + 1) * 7))"
+erro=$(conferir_quadros "$PASTA/lido" $((QUANTOS + 1)))
+[ -z "$erro" ] || falhar "$erro"
+[ "$(estado monitoracao)" = ligada ] || falhar "monitoring: $(estado monitoracao), $(estado ultimo_erro)"
+[ "$(estado pedidos_respondidos)" = "$QUANTOS" ] || falhar "answered: $(estado pedidos_respondidos)"
+encerrar
+
+# The host writes and never reads: the output stops moving, and the send
+# limit ends it as before.
+iniciar
+# Its writes fail once the tool lets the port go.
+timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS" >&3 2>/dev/null &
+escritor=$!
+esperar_ate "$LIMITE" monitoracao_e "parada por erro" ||
+  falhar "a host that never reads did not stop monitoring: $(estado monitoracao)"
+[[ $(estado ultimo_erro) == "Communication error 110: "* ]] || falhar "error: $(estado ultimo_erro)"
+encerrar
+kill "$escritor" 2>/dev/null
+wait "$escritor" 2>/dev/null
+
+[ "$FALHAS" -eq 0 ] && echo "ok"
+exit "$FALHAS"
