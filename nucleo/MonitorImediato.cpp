@@ -70,9 +70,7 @@ void TMonitorImediato::Escutar() {
     // off: listening starts on the selected one.
     if (!porta->InstanceActive() || porta->Device() != FComportamento.DispositivoEscolhido())
       FComportamento.AtivarComunicacao();
-    FVigia = VigiarPorta(
-        FEventos, *porta, [this] { Atender(); },
-        [this](const std::string& AErro) { PararComErro(AErro); });
+    VigiarChegada(*porta);
   } catch (const std::exception& erro) {
     PararComErro(erro.what());
   } catch (...) {
@@ -199,8 +197,7 @@ void TMonitorImediato::Despejar() {
     FPrazoDoEnvio->Iniciar();
   }
   if (!FVigiaDaEscrita)
-    FVigiaDaEscrita =
-        FEventos.Vigiar(FComportamento.Device()->Descritor(), true, [this] { Escoar(); });
+    FVigiaDaEscrita = VigiarEspacoNaPorta(FEventos, *FComportamento.Device(), [this] { Escoar(); });
 }
 
 std::string TMonitorImediato::TirarPedaco() {
@@ -218,8 +215,14 @@ void TMonitorImediato::PausarOuRetomarLeitura() {
     FLeituraPausada = true;
   } else if (!cheia && FLeituraPausada) {
     FLeituraPausada = false;
-    FVigia = FEventos.Vigiar(FComportamento.Device()->Descritor(), false, [this] { Atender(); });
+    VigiarChegada(*FComportamento.Device());
   }
+}
+
+void TMonitorImediato::VigiarChegada(TBlockSerial& APorta) {
+  FVigia = VigiarPorta(
+      FEventos, APorta, [this] { Atender(); },
+      [this](const std::string& AErro) { PararComErro(AErro); });
 }
 
 void TMonitorImediato::Escoar() {

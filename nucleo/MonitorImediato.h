@@ -39,6 +39,7 @@ public:
 
 private:
   void Escutar();
+  void VigiarChegada(TBlockSerial& APorta);
   // Reads what waits and answers it, or keeps it for later while earlier
   // replies still wait for room.
   void Atender();

@@ -10,4 +10,9 @@ std::unique_ptr<TVigia> VigiarPorta(TEventos& AEventos, TBlockSerial& APorta,
   return AEventos.Vigiar(APorta.Descritor(), false, std::move(AChegaram));
 }
 
+std::unique_ptr<TVigia> VigiarEspacoNaPorta(TEventos& AEventos, TBlockSerial& APorta,
+                                            std::function<void()> ACabe) {
+  return AEventos.Vigiar(APorta.Descritor(), true, std::move(ACabe));
+}
+
 } // namespace Balanca

@@ -3,6 +3,8 @@
 #include "AvisoDeBytesWin.h"
 #include "TextoWin.h"
 
+#include <stdexcept>
+
 namespace Balanca {
 
 namespace {
@@ -54,6 +56,14 @@ std::unique_ptr<TVigia> VigiarPorta(TEventos& AEventos, TBlockSerial& APorta,
   };
   std::unique_ptr<TVigia> vigia = AEventos.VigiarEvento(aviso->Evento(), std::move(tratar));
   return std::make_unique<TVigiaDaPortaWin>(std::move(aviso), std::move(vigia));
+}
+
+} // namespace Balanca
+
+namespace Balanca {
+
+std::unique_ptr<TVigia> VigiarEspacoNaPorta(TEventos&, TBlockSerial&, std::function<void()>) {
+  throw std::logic_error("no Windows a escrita na porta espera até ir toda");
 }
 
 } // namespace Balanca
