@@ -4,12 +4,19 @@
 # the tool's input is full. A host that writes 50,000 ENQs at once and reads
 # meanwhile gets every reply, in order, with a frame a command sends meanwhile
 # in its place, and monitoring stays on. A host that never reads still ends
-# at the send limit.
+# at the send limit. The fifth argument, "janela", runs the Qt window
+# (offscreen) instead of the scale with no window: both faces watch the
+# port for room their own way.
 set -uo pipefail
 BALANCA_VIRTUAL=$1
 BALANCA_INI=$2
 BALANCA_CONTROLE=$3
 source "$4/par_virtual.sh"
+if [ "${5:-}" = janela ]; then
+  FACE=(env QT_QPA_PLATFORM=offscreen "$BALANCA_VIRTUAL" --monitorar)
+else
+  FACE=("$BALANCA_VIRTUAL" --sem-janela)
+fi
 command -v socat >/dev/null || { echo "socat is missing"; exit 77; }
 
 readonly QUANTOS=50000 LIMITE=120 # seconds: generous for a loaded machine
@@ -34,7 +41,7 @@ monitoracao_e() { [ "$(estado monitoracao 2>/dev/null)" = "$1" ]; }
 iniciar() {
   iniciar_par_virtual "$PASTA/portas" || { echo "FALHA: the pair did not start"; exit 1; }
   "$BALANCA_INI" "$INI" PORTAS COM1 "$PASTA/portas/balanca"
-  "$BALANCA_VIRTUAL" --ini "$INI" --sem-janela --resposta-imediata 2>"$PASTA/trafego.log" &
+  "${FACE[@]}" --ini "$INI" --resposta-imediata 2>"$PASTA/trafego.log" &
   PID_TOOL=$!
   esperar_ate 60 monitoracao_e ligada || { echo "FALHA: monitoring did not start"; exit 1; }
   exec 3<>"$PASTA/portas/host"
