@@ -55,9 +55,11 @@ atualizar_indice_uma_vez() {
 }
 
 # What apt says installing PACOTES takes: the download and the disk space.
+# apt answers its own question "no" and so always ends with status 1; under
+# the callers' pipefail that status must not end the install.
 tamanho_da_instalacao() {
-  apt_sem_perguntas install --assume-no "$@" 2>/dev/null |
-    sed -n 's/^Need to get \([^ ]* [^ ]*\).*/download de \1/p
+  { apt_sem_perguntas install --assume-no "$@" 2>/dev/null || true; } |
+    sed -n 's/^Need to get \(.*\) of archives.*/download de \1/p
             s/^After this operation, \([^ ]* [^ ]*\) of additional.*/, \1 em disco/p' | tr -d '\n'
 }
 
