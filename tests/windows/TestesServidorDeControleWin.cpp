@@ -9,6 +9,7 @@
 #include "ClienteWin.h"
 #include "Comportamento.h"
 #include "EventosWin32.h"
+#include "JanelaDeMensagens.h"
 #include "PastaDeTeste.h"
 #include "Registro.h"
 #include "ServidorDeControleWin.h"
@@ -31,20 +32,6 @@ namespace {
 
 constexpr ULONGLONG EsperaMaximaMs = 60000;
 constexpr std::chrono::seconds TempoDoCliente{30};
-
-TEventosWin32* GEventos = nullptr;
-
-LRESULT CALLBACK TratarMensagem(HWND AJanela, UINT AMensagem, WPARAM AW, LPARAM AL) {
-  if (GEventos && AMensagem == TEventosWin32::MensagemDeEvento) {
-    GEventos->DispararVigia(AW);
-    return 0;
-  }
-  if (GEventos && AMensagem == WM_TIMER) {
-    GEventos->Disparar(AW);
-    return 0;
-  }
-  return DefWindowProcW(AJanela, AMensagem, AW, AL);
-}
 
 class TFaceDeTeste : public TFace {
 public:
@@ -86,16 +73,7 @@ class ServidorDeControleWin : public ::testing::Test {
 protected:
   void SetUp() override {
     std::ofstream(std::filesystem::path(ParaLargo(FIni))) << "[CONFIG]\r\n";
-    WNDCLASSW classe{};
-    classe.lpfnWndProc = TratarMensagem;
-    classe.hInstance = GetModuleHandleW(nullptr);
-    classe.lpszClassName = L"TestesServidorDeControleWin";
-    RegisterClassW(&classe);
-    FJanela = CreateWindowExW(0, classe.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                              nullptr, classe.hInstance, nullptr);
-    ASSERT_NE(FJanela, nullptr);
-    FEventos = std::make_unique<TEventosWin32>(FJanela);
-    GEventos = FEventos.get();
+    ASSERT_TRUE(FJanela.Criada());
     FComportamento = std::make_unique<TComportamento>(FFace, *FEventos, FIni,
                                                       TFormatoNumero{",", "."});
     FComportamento->FormCreate();
@@ -103,9 +81,6 @@ protected:
   void TearDown() override {
     FServidor.reset();
     FComportamento.reset();
-    GEventos = nullptr;
-    FEventos.reset();
-    DestroyWindow(FJanela);
   }
 
   void Servir(int ATempoLimiteMs) {
@@ -113,18 +88,8 @@ protected:
         *FComportamento, *FEventos, std::make_unique<TCanalWin>(FIni), ATempoLimiteMs);
   }
 
-  // Runs the window's messages until ACondicao holds or the limit passes.
   template <typename TCondicao> bool RodarAte(TCondicao ACondicao) {
-    const ULONGLONG limite = GetTickCount64() + EsperaMaximaMs;
-    while (!ACondicao()) {
-      if (GetTickCount64() > limite)
-        return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-      MSG mensagem;
-      while (PeekMessageW(&mensagem, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&mensagem);
-    }
-    return true;
+    return FJanela.RodarAte(ACondicao, EsperaMaximaMs);
   }
 
   // balanca-controle's exchange, the window's messages running meanwhile.
@@ -144,8 +109,8 @@ protected:
 
   Testes::TPastaTemporaria FPasta{"balanca-servidor"};
   std::string FIni = FPasta.Caminho() + "\\balança caixa.ini";
-  HWND FJanela = nullptr;
-  std::unique_ptr<TEventosWin32> FEventos;
+  Testes::TJanelaDeMensagens FJanela{L"TestesServidorDeControleWin"};
+  TEventosWin32* FEventos = FJanela.Eventos();
   TFaceDeTeste FFace;
   std::unique_ptr<TComportamento> FComportamento;
   std::unique_ptr<TServidorDeControleWin> FServidor;

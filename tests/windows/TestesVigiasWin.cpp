@@ -3,6 +3,7 @@
 // close as soon as its watch is.
 
 #include "EventosWin32.h"
+#include "JanelaDeMensagens.h"
 
 #include <gtest/gtest.h>
 
@@ -12,54 +13,18 @@
 
 namespace {
 
-constexpr DWORD EsperaMaximaMs = 20000;
-
-TEventosWin32* GEventos = nullptr;
-
-LRESULT CALLBACK TratarMensagem(HWND AJanela, UINT AMensagem, WPARAM AW, LPARAM AL) {
-  if (AMensagem == TEventosWin32::MensagemDeEvento && GEventos) {
-    GEventos->DispararVigia(AW);
-    return 0;
-  }
-  return DefWindowProcW(AJanela, AMensagem, AW, AL);
-}
+constexpr ULONGLONG EsperaMaximaMs = 20000;
 
 class VigiasWin : public ::testing::Test {
 protected:
-  void SetUp() override {
-    WNDCLASSW classe{};
-    classe.lpfnWndProc = TratarMensagem;
-    classe.hInstance = GetModuleHandleW(nullptr);
-    classe.lpszClassName = L"TestesVigiasWin";
-    RegisterClassW(&classe);
-    FJanela = CreateWindowExW(0, classe.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                              nullptr, classe.hInstance, nullptr);
-    ASSERT_NE(FJanela, nullptr);
-    FEventos = std::make_unique<TEventosWin32>(FJanela);
-    GEventos = FEventos.get();
-  }
-  void TearDown() override {
-    GEventos = nullptr;
-    FEventos.reset();
-    DestroyWindow(FJanela);
-  }
+  void SetUp() override { ASSERT_TRUE(FJanela.Criada()); }
 
-  // Runs the window's messages until ACondicao holds or the limit passes.
   template <typename TCondicao> bool RodarAte(TCondicao ACondicao) {
-    const ULONGLONG limite = GetTickCount64() + EsperaMaximaMs;
-    while (!ACondicao()) {
-      if (GetTickCount64() > limite)
-        return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-      MSG mensagem;
-      while (PeekMessageW(&mensagem, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&mensagem);
-    }
-    return true;
+    return FJanela.RodarAte(ACondicao, EsperaMaximaMs);
   }
 
-  HWND FJanela = nullptr;
-  std::unique_ptr<TEventosWin32> FEventos;
+  Balanca::Testes::TJanelaDeMensagens FJanela{L"TestesVigiasWin"};
+  TEventosWin32* FEventos = FJanela.Eventos();
 };
 
 TEST_F(VigiasWin, UmaChamadaPorSinalQuandoAChamadaOApaga) {
