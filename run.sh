@@ -52,7 +52,7 @@ mostrar_como_comandar() {
     echo "A monitoração começa desligada: marque \"Monitorar porta...\" na janela, ou:"
     echo "  $controle monitorar liga"
   fi
-  printf 'Para testar: %q %q --count 3\n' "$BUILD/balanca-consulta" "$PORTAS/host"
+  printf 'Para testar: %q %q --vezes 3\n' "$BUILD/balanca-consulta" "$PORTAS/host"
 }
 
 # The pair as it was made: both links still lead to the running socat.

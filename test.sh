@@ -9,18 +9,33 @@
 #      when clang++ is present;
 #   5. the Windows programs cross-built in build/windows and their tests run
 #      under Wine.
-# Each stage prints how long it took.
+# Each stage prints how long it took, and the last line the verdict and the
+# whole run's time.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/dependencias.sh
 source scripts/windows.sh
 
+ETAPA_EM_CURSO=""
 etapa() {
   local nome=$1 inicio=$SECONDS
   shift
+  ETAPA_EM_CURSO=$nome
   echo "=== $nome"
   "$@"
   echo "=== $nome: $((SECONDS - inicio)) s"
+  ETAPA_EM_CURSO=""
+}
+
+# The last line says how the whole run ended, whatever ended it: a reader of
+# a CI log finds the verdict without scrolling back to the failing stage.
+veredito() {
+  local status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "=== test.sh: passed, every stage, in $SECONDS s"
+  else
+    echo "=== test.sh: FAILED${ETAPA_EM_CURSO:+ in stage \"$ETAPA_EM_CURSO\"} (status $status) after $SECONDS s"
+  fi
 }
 
 testar() {
@@ -47,6 +62,7 @@ build_com_sanitizers() {
 }
 
 main() {
+  trap veredito EXIT
   etapa "dependencies" instalar_dependencias
   etapa "build and tests" build_normal
   etapa "sanitizer build and tests" build_com_sanitizers

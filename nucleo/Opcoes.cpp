@@ -1,8 +1,8 @@
 #include "Opcoes.h"
 
+#include "LinhaDeAjuda.h"
 #include "Modelo.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace Balanca {
@@ -38,7 +38,7 @@ constexpr TOpcao Tabela[] = {
      "protocolo da balança: padrao, p05, magellan, digitron, quilos, prix-a ou p03"},
     {"--linha", &TOpcoes::Linha, nullptr, "9600,8,N,1",
      "velocidade, bits, paridade e parada da linha serial"},
-    {"--help", nullptr, &TOpcoes::Ajuda, "", "mostra este texto"},
+    {"--help", nullptr, &TOpcoes::Ajuda, "", "mostra este texto (também -h)"},
     {"--version", nullptr, &TOpcoes::Versao, "", "mostra a versão"},
 };
 
@@ -47,6 +47,22 @@ const TOpcao* AcharOpcao(std::string_view ANome) {
     if (opcao.Nome == ANome)
       return &opcao;
   return nullptr;
+}
+
+// "-h" is what a user tries first; every program of the suite takes it.
+std::string NomeSemApelido(std::string ANome) {
+  return ANome == "-h" ? "--help" : ANome;
+}
+
+// An option whose name and value reach the descriptions' column has its
+// description on a line of its own.
+constexpr std::size_t ColunaDaDescricao = 22;
+
+std::string LinhaDaOpcao(const TOpcao& AOpcao) {
+  std::string nome(AOpcao.Nome);
+  if (!AOpcao.Valor.empty())
+    nome += " " + std::string(AOpcao.Valor);
+  return LinhaDeAjuda(nome, AOpcao.Descricao, ColunaDaDescricao);
 }
 
 // The model's values are checked here, so that a typing error ends the
@@ -69,7 +85,7 @@ TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos) {
   for (std::size_t i = 0; i < AArgumentos.size(); ++i) {
     const std::string& argumento = AArgumentos[i];
     const auto igual = argumento.find('=');
-    const std::string nome = argumento.substr(0, igual);
+    const std::string nome = NomeSemApelido(argumento.substr(0, igual));
     const TOpcao* opcao = AcharOpcao(nome);
     if (!opcao)
       throw EOpcaoInvalida(argumento.starts_with("-") ? "opção desconhecida: " + argumento
@@ -97,20 +113,14 @@ std::string TextoDeAjuda() {
   std::string texto =
       "uso: balanca-virtual [OPÇÕES]\n"
       "Balança virtual numa porta serial: responde ao pedido de peso (ENQ) do host.\n";
-  for (const TOpcao& opcao : Tabela) {
-    std::string linha = "  ";
-    linha += opcao.Nome;
-    if (!opcao.Valor.empty()) {
-      linha += ' ';
-      linha += opcao.Valor;
-    }
-    linha.resize(std::max<std::size_t>(linha.size() + 1, 22), ' ');
-    texto += linha;
-    texto += opcao.Descricao;
-    texto += '\n';
-  }
-  texto += "O registro de tráfego vai para a saída de erro. Opção desconhecida: saída 2.\n"
-           "Com a balança aberta, balanca-controle a comanda de scripts.\n";
+  for (const TOpcao& opcao : Tabela)
+    texto += LinhaDaOpcao(opcao);
+  texto += "O registro de tráfego vai para a saída de erro.\n"
+           "Com a balança aberta, balanca-controle a comanda de scripts.\n"
+           "Saída: 0 a balança foi fechada (a janela, ou SIGTERM, SIGINT, SIGHUP);\n"
+           "1 já há uma balança em execução com o mesmo arquivo de configuração;\n"
+           "2 opção desconhecida ou inválida, registro que não abre, ou nenhuma\n"
+           "tela sem --sem-janela.\n";
   return texto;
 }
 

@@ -46,11 +46,26 @@ apt_sem_perguntas() {
   como_root env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get "$@"
 }
 
+# apt, debconf and dpkg say a great deal; the user sees one line a step and
+# the whole of it stays in this file, shown in part only when a step fails.
+REGISTRO_DA_INSTALACAO=${REGISTRO_DA_INSTALACAO:-$PWD/build/instalacao.log}
+
+# Runs apt with ARGUMENTOS, its output appended to the install log; on
+# failure shows the log's last lines and says where the rest is.
+apt_no_registro() {
+  mkdir -p "$(dirname "$REGISTRO_DA_INSTALACAO")"
+  if ! apt_sem_perguntas "$@" >>"$REGISTRO_DA_INSTALACAO" 2>&1; then
+    tail -n 20 "$REGISTRO_DA_INSTALACAO" >&2
+    echo "apt-get $1 falhou; o registro completo está em $REGISTRO_DA_INSTALACAO" >&2
+    return 1
+  fi
+}
+
 INDICE_ATUALIZADO=""
 atualizar_indice_uma_vez() {
   [ -z "$INDICE_ATUALIZADO" ] || return 0
   echo "Atualizando a lista de pacotes (apt-get update)..."
-  apt_sem_perguntas update -qq
+  apt_no_registro update -q || return 1
   INDICE_ATUALIZADO=1
 }
 
@@ -63,21 +78,32 @@ tamanho_da_instalacao() {
             s/^After this operation, \([^ ]* [^ ]*\) of additional.*/, \1 em disco/p' | tr -d '\n'
 }
 
-# Installs those of PACOTES that are missing, saying which, how big, and each
-# one as it is set up. OPCOES for apt-get come first, up to "--".
+# How many packages the install log says were set up since line DESDE.
+pacotes_configurados_desde() {
+  tail -n +"$(($1 + 1))" "$REGISTRO_DA_INSTALACAO" 2>/dev/null | grep -c '^Setting up ' || true
+}
+
+# Installs those of PACOTES that are missing, saying which and how big, then
+# one line for the download, one for the set-up and one when done. OPCOES
+# for apt-get come first, up to "--".
 instalar_pacotes() {
-  local opcoes=() faltando tamanho
+  local opcoes=() faltando tamanho desde
   while [ "$1" != -- ]; do opcoes+=("$1"); shift; done
   shift
   faltando=$(pacotes_faltando "$@")
   [ -n "$faltando" ] || return 0
-  atualizar_indice_uma_vez
+  atualizar_indice_uma_vez || return 1
   # shellcheck disable=SC2086
   tamanho=$(tamanho_da_instalacao "${opcoes[@]}" $faltando)
   echo "Instalando $(echo $faltando | wc -w) pacotes (com o que pedem: ${tamanho:-tamanho desconhecido}): $(echo $faltando)"
+  desde=$(wc -l <"$REGISTRO_DA_INSTALACAO" 2>/dev/null || echo 0)
+  echo "  baixando..."
   # shellcheck disable=SC2086
-  apt_sem_perguntas install -y -q -o Dpkg::Use-Pty=0 "${opcoes[@]}" $faltando |
-    sed -un 's/^Setting up \([^ ]*\) .*/  pronto: \1/p'
+  apt_no_registro install -y -q --download-only "${opcoes[@]}" $faltando || return 1
+  echo "  instalando e configurando..."
+  # shellcheck disable=SC2086
+  apt_no_registro install -y -q -o Dpkg::Use-Pty=0 "${opcoes[@]}" $faltando || return 1
+  echo "  pronto: $(pacotes_configurados_desde "$desde") pacotes configurados (registro em $REGISTRO_DA_INSTALACAO)"
 }
 
 # The C library follows the user's locale once Qt starts; a generated pt_BR

@@ -1,5 +1,7 @@
 #include "Vocabulario.h"
 
+#include "LinhaDeAjuda.h"
+
 #include <algorithm>
 #include <array>
 
@@ -57,14 +59,10 @@ const TVerbete* AcharVerbete(std::string_view ANome) {
 std::string ListaDeComandos() {
   std::string texto;
   for (const TVerbete& verbete : Tabela) {
-    std::string linha = "  ";
-    linha += verbete.Nome;
-    if (verbete.TemArgumento()) {
-      linha += ' ';
-      linha += verbete.Argumento;
-    }
-    linha.resize(std::max<std::size_t>(linha.size() + 1, 24), ' ');
-    texto += linha + std::string(verbete.Descricao) + "\n";
+    std::string nome(verbete.Nome);
+    if (verbete.TemArgumento())
+      nome += " " + std::string(verbete.Argumento);
+    texto += LinhaDeAjuda(nome, verbete.Descricao, 24);
   }
   return texto;
 }

@@ -99,9 +99,9 @@ TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
 }
 
 std::string TextoDeUso() {
-  return "uso: balanca-consulta DISPOSITIVO [--vezes N] [--intervalo MS] [--tempo-limite MS]\n"
-         "                         [--espera CARGA]\n"
-         "       balanca-consulta --help | --version\n"
+  return "uso: balanca-consulta DISPOSITIVO [--vezes N] [--intervalo MS]\n"
+         "                             [--tempo-limite MS] [--espera CARGA]\n"
+         "     balanca-consulta --help | --version\n"
          "Pede o peso à balança ligada em DISPOSITIVO (ENQ, 9600 8N1) e mostra\n"
          "cada resposta: os bytes em hexadecimal, o que significam e o tempo.\n"
          "  --vezes N          quantos pedidos enviar (padrão 1; ou --count)\n"

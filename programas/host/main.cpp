@@ -112,6 +112,14 @@ int main(int argc, char* argv[]) {
   }
   if (opcao == "--")
     ++primeiro;
+  else if (opcao.starts_with("-")) {
+    // A misspelt option would otherwise be run as a program of that name;
+    // a program whose name starts with "-" comes after "--".
+    Avisar("opção desconhecida: " + std::string(opcao) + " (um PROGRAMA que começa com \"-\" vem depois de \"--\")");
+    const std::string_view ajuda = TextoDeAjuda;
+    std::cerr << ajuda.substr(0, ajuda.find("\n\n") + 1);
+    return SaidaDeUso;
+  }
   if (primeiro >= argc) {
     Avisar("falta o PROGRAMA (balanca-host --help explica o uso)");
     return SaidaDeUso;

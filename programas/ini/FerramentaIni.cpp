@@ -65,6 +65,9 @@ int main(int argc, char* argv[]) {
   if (primeiro == "--remover" && argumentos.size() == 4)
     return Gravar(argumentos[1], argumentos[2], argumentos[3], nullptr);
   if (primeiro.starts_with("-")) { // an option misspelt or misused, never a file
+    std::cerr << "balanca-ini: " << (primeiro == "--remover" ? "--remover pede ARQUIVO SECAO CHAVE"
+                                                             : "opção desconhecida: " + std::string(primeiro))
+              << "\n";
     EscreverUso(std::cerr);
     return SaidaUso;
   }
