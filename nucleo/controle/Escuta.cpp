@@ -1,7 +1,11 @@
 #include "Escuta.h"
 
+#include "RestosDoCanal.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,6 +49,19 @@ bool AindaEstaLa(int ADescritor, const std::string& APath) {
          aberto.st_dev == noCaminho.st_dev && aberto.st_ino == noCaminho.st_ino;
 }
 
+// Another start sweeping the folder holds a dead tool's lock for a moment
+// (RestosDoCanal.h); a live tool holds it for good. So a lock found held is
+// tried again for a little while before it counts as a tool that runs.
+bool TravarEsperandoVarredura(int ATrava) {
+  for (int tentativa = 0;; ++tentativa) {
+    if (::flock(ATrava, LOCK_EX | LOCK_NB) == 0)
+      return true;
+    if (errno != EWOULDBLOCK || tentativa == 20)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 } // namespace
 
 TEscutaDoControle::TEscutaDoControle(const TLocalDoControle& ALocal) : FLocal(ALocal) {
@@ -53,7 +70,7 @@ TEscutaDoControle::TEscutaDoControle(const TLocalDoControle& ALocal) : FLocal(AL
     FTrava = ::open(FLocal.Trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (FTrava < 0)
       Falhar("não foi possível abrir", FLocal.Trava);
-    if (::flock(FTrava, LOCK_EX | LOCK_NB) != 0) {
+    if (!TravarEsperandoVarredura(FTrava)) {
       const bool ocupada = errno == EWOULDBLOCK;
       ::close(FTrava);
       FTrava = -1;
@@ -73,6 +90,7 @@ TEscutaDoControle::TEscutaDoControle(const TLocalDoControle& ALocal) : FLocal(AL
     ::close(FTrava);
     throw;
   }
+  VarrerRestosDoCanal(FLocal.Pasta, FLocal.Trava);
 }
 
 TEscutaDoControle::~TEscutaDoControle() {

@@ -3,8 +3,11 @@
 // user left in the settings file's folder.
 
 #include "BalancaEmExecucao.h"
+#include "LocalDoControle.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,3 +83,40 @@ TEST(LocalDoCanal, NomeCriadoAntesPorOutroUsuarioNaoBloqueiaOCanal) {
 }
 
 } // namespace
+
+// A tool killed with SIGKILL cannot remove its lock and socket files; the
+// next tool to start, on any settings file, sweeps every such pair whose
+// tool is gone, and leaves the pairs of tools that run.
+TEST(LocalDoCanal, PartidaVarreOsRestosDeBalancasMortas) {
+  TPastaDeTeste pasta("varredura");
+  const auto ini = [&](const std::string& ANome) {
+    const std::string caminho = (pasta.Caminho() / (ANome + ".INI")).string();
+    GravarBytes(caminho, "[CONFIG]\nPortaComunicacao=COM3\n[PORTAS]\nCOM3=nada\n");
+    return caminho;
+  };
+  const std::string morta = ini("morta"), viva = ini("viva"), nova = ini("nova");
+  const auto local = [](const std::string& AIni) { return Balanca::Controle::LocalDoControle(AIni); };
+  const auto existe = [](const std::string& ACaminho) {
+    struct stat info {};
+    return ::lstat(ACaminho.c_str(), &info) == 0;
+  };
+  {
+    TBalancaEmExecucao balanca(pasta, BALANCA_VIRTUAL_EXECUTAVEL, morta, {"--sem-janela", "--ini", morta});
+    balanca.Processo().Sinalizar(SIGKILL);
+    ASSERT_TRUE(balanca.Processo().EsperarFim(std::chrono::seconds(10)).has_value());
+  }
+  ASSERT_TRUE(existe(local(morta).Trava)) << "a killed tool left no lock: nothing to sweep";
+  ASSERT_TRUE(existe(local(morta).Soquete));
+  TBalancaEmExecucao aindaViva(pasta, BALANCA_VIRTUAL_EXECUTAVEL, viva, {"--sem-janela", "--ini", viva});
+
+  TBalancaEmExecucao outra(pasta, BALANCA_VIRTUAL_EXECUTAVEL, nova, {"--sem-janela", "--ini", nova});
+  EXPECT_FALSE(existe(local(morta).Trava));
+  EXPECT_FALSE(existe(local(morta).Soquete));
+  EXPECT_TRUE(existe(local(viva).Trava));
+  EXPECT_TRUE(existe(local(viva).Soquete));
+  EXPECT_EQ(aindaViva.Controlar({"estado"}).Status, 0) << "a live tool lost its channel to the sweep";
+  EXPECT_EQ(outra.Controlar({"estado"}).Status, 0);
+  // The killed tool's settings file can be served again at once.
+  TBalancaEmExecucao denovo(pasta, BALANCA_VIRTUAL_EXECUTAVEL, morta, {"--sem-janela", "--ini", morta});
+  EXPECT_EQ(denovo.Controlar({"estado"}).Status, 0);
+}
