@@ -38,6 +38,9 @@ constexpr TOpcao Tabela[] = {
      "protocolo da balança: padrao, p05, magellan, digitron, quilos, prix-a ou p03"},
     {"--linha", &TOpcoes::Linha, nullptr, "9600,8,N,1",
      "velocidade, bits, paridade e parada da linha serial"},
+    {"--canal", &TOpcoes::PastaDoCanal, nullptr, "PASTA",
+     "pasta do canal de controle (0700, do usuário), em vez da do usuário; também "
+     "BALANCA_CANAL"},
     {"--help", nullptr, &TOpcoes::Ajuda, "", "mostra este texto (também -h)"},
     {"--version", nullptr, &TOpcoes::Versao, "", "mostra a versão"},
 };

@@ -21,6 +21,7 @@ struct TOpcoes {
   bool SemJanela = false;        // --sem-janela
   std::string Protocolo;         // --protocolo; empty: [CONFIG] Protocolo
   std::string Linha;             // --linha; empty: [CONFIG] Linha
+  std::string PastaDoCanal;      // --canal; empty: BALANCA_CANAL, or the user's own
 };
 
 class EOpcaoInvalida : public std::invalid_argument {

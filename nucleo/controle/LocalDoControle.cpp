@@ -51,7 +51,33 @@ std::string PastaPessoal(uid_t AUsuario) {
   return achada->pw_dir;
 }
 
+std::string& PastaPedida() {
+  static std::string pasta;
+  return pasta;
+}
+
+// --canal, else BALANCA_CANAL, made absolute: the socket's address must not
+// depend on the working directory of whoever connects.
+std::string PastaExplicita() {
+  std::string pasta = PastaPedida();
+  if (pasta.empty())
+    if (const char* ambiente = std::getenv("BALANCA_CANAL"))
+      pasta = ambiente;
+  if (pasta.empty())
+    return {};
+  std::error_code erro;
+  const fs::path absoluta = fs::absolute(fs::path(pasta), erro);
+  if (erro)
+    throw ELocalDoControle("pasta do canal inválida: " + pasta + ": " + erro.message());
+  std::string texto = absoluta.lexically_normal().string();
+  if (texto.size() > 1 && texto.back() == '/')
+    texto.pop_back();
+  return texto;
+}
+
 std::string PastaBase() {
+  if (std::string explicita = PastaExplicita(); !explicita.empty())
+    return explicita;
   const uid_t usuario = ::geteuid();
   const std::string sessao = "/run/user/" + std::to_string(usuario);
   if (EhPastaSoDoUsuario(sessao, usuario))
@@ -71,6 +97,10 @@ std::string CaminhoCanonico(const std::string& AArquivo) {
   if (std::string pasta = RealPath(absoluto.parent_path().string()); !pasta.empty())
     return (fs::path(pasta) / absoluto.filename()).string();
   return absoluto.string();
+}
+
+void UsarPastaDoCanal(const std::string& APasta) {
+  PastaPedida() = APasta;
 }
 
 TLocalDoControle LocalDoControle(const std::string& AArquivoIni) {

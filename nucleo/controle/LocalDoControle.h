@@ -26,14 +26,19 @@ struct TLocalDoControle {
 // not exist yet is resolved through its folder.
 std::string CaminhoCanonico(const std::string& AArquivo);
 
-// The folder is /run/user/<uid>/balanca-virtual when /run/user/<uid> is a
+// The folder is the one given to UsarPastaDoCanal (--canal), else the one
+// BALANCA_CANAL names, for a user with no home folder or a container's; it
+// is checked as the default ones are (PrepararPastaPrivada). Otherwise the
+// folder is /run/user/<uid>/balanca-virtual when /run/user/<uid> is a
 // folder of this user that nobody else may write in, else .balanca-virtual
 // in the user's home folder as the system's user database gives it (not
-// $HOME). Nothing in the environment changes it: the tool and its client
+// $HOME). Nothing else in the environment changes it: the tool and its client
 // meet there from any shell of the user. The names inside come from a hash
 // of the canonical settings path, so two tools on different files never
 // meet.
 TLocalDoControle LocalDoControle(const std::string& AArquivoIni);
+// The folder that --canal names, for every LocalDoControle after it.
+void UsarPastaDoCanal(const std::string& APasta);
 
 // Creates APasta with mode 0700 when missing. Throws ELocalDoControle when it
 // is not a folder of this user closed to everyone else.

@@ -58,6 +58,7 @@ std::optional<int> Preparar(const TOpcoes& AOpcoes, TPartida& APartida) {
     }
   }
   APartida.ArquivoIni = ArquivoIniEscolhido(AOpcoes);
+  Controle::UsarPastaDoCanal(AOpcoes.PastaDoCanal);
   try {
     APartida.Escuta = AbrirCanalDeControle(APartida.ArquivoIni);
   } catch (const Controle::EBalancaEmExecucao& erro) {
@@ -65,6 +66,10 @@ std::optional<int> Preparar(const TOpcoes& AOpcoes, TPartida& APartida) {
     return SaidaJaEmExecucao;
   }
   RegistrarNoTrafego("início: configuração " + APartida.ArquivoIni);
+  // Where scripts reach it: a user whose default folder is not what the
+  // client finds (another home, --canal on one side only) sees it here.
+  if (APartida.Escuta)
+    RegistrarNoTrafego("canal de controle em " + Controle::LocalDoControle(APartida.ArquivoIni).Pasta);
   return std::nullopt;
 }
 

@@ -69,6 +69,12 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
       resultado.ArquivoIni = AArgumentos[++i];
     } else if (argumento.starts_with("--ini=")) {
       resultado.ArquivoIni = argumento.substr(6);
+    } else if (argumento == "--canal") {
+      if (i + 1 >= AArgumentos.size() || AArgumentos[i + 1].empty())
+        throw EArgumentoInvalido("falta a pasta de --canal");
+      resultado.PastaDoCanal = AArgumentos[++i];
+    } else if (argumento.starts_with("--canal=")) {
+      resultado.PastaDoCanal = argumento.substr(8);
     } else if (argumento == "--tempo-limite") {
       if (i + 1 >= AArgumentos.size())
         throw EArgumentoInvalido("falta o valor de --tempo-limite");
@@ -100,10 +106,12 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
 }
 
 std::string TextoDeUso() {
-  return "uso: balanca-controle [--ini ARQUIVO] [--tempo-limite S] COMANDO\n"
+  return "uso: balanca-controle [--ini ARQUIVO] [--canal PASTA] [--tempo-limite S] COMANDO\n"
          "     balanca-controle --help | --version\n"
          "Comanda a balança virtual em execução com o arquivo de configuração ARQUIVO\n"
          "(por padrão o balanca-virtual.INI da pasta deste programa).\n"
+         "  --canal PASTA     a pasta do canal que a balança usa (--canal ou\n"
+         "                    BALANCA_CANAL dela); sem isso, a do usuário\n"
          "  --tempo-limite S  quanto esperar pela resposta, em segundos (padrão " +
          std::to_string(TempoLimitePadraoS) +
          ";\n"

@@ -19,6 +19,7 @@ struct TArgumentosControle {
   std::string Comando;                   // the command's words joined by spaces
   std::vector<std::string> Palavras;     // the same, one by one
   int TempoLimiteS = TempoLimitePadraoS; // --tempo-limite; 0: no limit
+  std::string PastaDoCanal;              // --canal; empty: BALANCA_CANAL, or the user's own
   bool Ajuda = false;
   bool Versao = false;
 };

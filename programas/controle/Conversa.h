@@ -13,6 +13,10 @@
 
 namespace Balanca::Controle {
 
+// The channel's folder that --canal names (Linux; empty: the default). On
+// Windows the channel is a named pipe, and a folder is refused.
+void EscolherPastaDoCanal(const std::string& APasta);
+
 // The settings file as the tool names it in its messages: canonical.
 std::string ArquivoDaBalanca(const std::string& AArquivoIni);
 

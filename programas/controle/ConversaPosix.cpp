@@ -2,6 +2,10 @@
 
 namespace Balanca::Controle {
 
+void EscolherPastaDoCanal(const std::string& APasta) {
+  UsarPastaDoCanal(APasta);
+}
+
 std::string ArquivoDaBalanca(const std::string& AArquivoIni) {
   return LocalDoControle(AArquivoIni).ArquivoIni;
 }

@@ -4,8 +4,14 @@
 #include "NomeDoCanalWin.h"
 
 #include <iostream>
+#include <stdexcept>
 
 namespace Balanca::Controle {
+
+void EscolherPastaDoCanal(const std::string& APasta) {
+  if (!APasta.empty())
+    throw std::runtime_error("--canal não se aplica no Windows: o canal é um pipe nomeado");
+}
 
 std::string ArquivoDaBalanca(const std::string& AArquivoIni) {
   return CanalDoArquivo(AArquivoIni).ArquivoIni;

@@ -50,6 +50,7 @@ int main(int argc, char* argv[]) {
     return SaidaUsoOuSemBalanca;
   }
   try {
+    EscolherPastaDoCanal(argumentos.PastaDoCanal);
     if (aguardar)
       return Aguardar(ini, segundos);
     return EnviarAoArquivo(ini, argumentos.Comando, std::chrono::seconds(argumentos.TempoLimiteS));

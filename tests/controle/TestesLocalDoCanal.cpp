@@ -4,11 +4,13 @@
 
 #include "BalancaEmExecucao.h"
 #include "LocalDoControle.h"
+#include "Prazos.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,4 +121,83 @@ TEST(LocalDoCanal, PartidaVarreOsRestosDeBalancasMortas) {
   // The killed tool's settings file can be served again at once.
   TBalancaEmExecucao denovo(pasta, BALANCA_VIRTUAL_EXECUTAVEL, morta, {"--sem-janela", "--ini", morta});
   EXPECT_EQ(denovo.Controlar({"estado"}).Status, 0);
+}
+
+// A user with no entry in the user database (a container's uid) has no
+// home folder, so no default place for the channel: --canal or
+// BALANCA_CANAL names one, checked as the default ones are, and the
+// start-up log says which folder is used.
+TEST(LocalDoCanal, UsuarioSemContaUsaAPastaDeCanal) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as a uid with no account (CI runs as root)";
+  constexpr uid_t SemConta = 54321;
+  ASSERT_EQ(::getpwuid(SemConta), nullptr) << "uid " << SemConta << " has an account here";
+  TPastaDeTeste pasta("sem-conta");
+  const fs::path dele = pasta.Caminho() / "dele";
+  fs::create_directory(dele);
+  // The programs are copied where that user can reach them, whatever the
+  // mode of the folders above the build.
+  for (const char* programa : {BALANCA_VIRTUAL_EXECUTAVEL, BALANCA_CONTROLE_EXECUTAVEL})
+    fs::copy_file(programa, dele / fs::path(programa).filename());
+  const std::string ini = (dele / "balanca-virtual.INI").string();
+  const std::string registro = (dele / "registro.log").string();
+  GravarBytes(ini, "[CONFIG]\nPortaComunicacao=COM3\n[PORTAS]\nCOM3=nada\n");
+  GravarBytes(registro, "");
+  ASSERT_EQ(::chown(dele.c_str(), SemConta, SemConta), 0);
+  ASSERT_EQ(::chown(ini.c_str(), SemConta, SemConta), 0);
+  ASSERT_EQ(::chown(registro.c_str(), SemConta, SemConta), 0);
+  const std::string canal = (dele / "canal").string();
+  const std::vector<std::string> comoEle = {"setpriv", "--reuid=" + std::to_string(SemConta),
+                                            "--regid=" + std::to_string(SemConta),
+                                            "--clear-groups", "--", "/usr/bin/env", "-u", "HOME"};
+  const auto comando = [&](std::vector<std::string> AResto) {
+    std::vector<std::string> completo = comoEle;
+    completo.insert(completo.end(), AResto.begin(), AResto.end());
+    return completo;
+  };
+  const std::string controle = (dele / "balanca-controle").string();
+  const std::string virtual_ = (dele / "balanca-virtual").string();
+  struct Caso {
+    std::string descricao;
+    std::vector<std::string> ferramenta; // after the program's name
+    std::vector<std::string> cliente;    // before balanca-controle's name
+    std::vector<std::string> opcoesDoCliente;
+    int statusDoCliente;
+    std::string noRegistro;
+  } casos[] = {
+      {"no folder given", {}, {}, {}, 2, "sem canal de controle"},
+      {"--canal on both", {"--canal", canal}, {}, {"--canal", canal}, 0,
+       "canal de controle em " + canal},
+      {"BALANCA_CANAL on both", {}, {"BALANCA_CANAL=" + canal}, {}, 0, "canal de controle em " + canal},
+  };
+  for (const Caso& caso : casos) {
+    std::vector<std::string> ferramenta = caso.cliente; // the same variable reaches the tool
+    ferramenta.insert(ferramenta.end(), {virtual_, "--sem-janela", "--ini", ini, "--log", registro});
+    ferramenta.insert(ferramenta.end(), caso.ferramenta.begin(), caso.ferramenta.end());
+    const std::size_t antes = LerBytes(registro).size();
+    Balanca::Testes::TProcesso balanca(comando(ferramenta), {});
+    ASSERT_TRUE(Balanca::Testes::EsperarAte([&] {
+      return LerBytes(registro).find(caso.noRegistro, antes) != std::string::npos;
+    })) << caso.descricao << ": " << LerBytes(registro).substr(antes);
+    std::vector<std::string> cliente = caso.cliente;
+    cliente.push_back(controle);
+    cliente.insert(cliente.end(), caso.opcoesDoCliente.begin(), caso.opcoesDoCliente.end());
+    cliente.insert(cliente.end(), {"--ini", ini, "estado"});
+    const Balanca::Testes::TResultado fim = Balanca::Testes::Executar(comando(cliente));
+    EXPECT_EQ(fim.Status, caso.statusDoCliente) << caso.descricao << ": " << fim.Erros;
+    balanca.Sinalizar(SIGTERM);
+    EXPECT_TRUE(balanca.EsperarFim(std::chrono::seconds(20)).has_value()) << caso.descricao;
+  }
+  // A folder that others may enter is refused, and the log says why.
+  fs::permissions(canal, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const std::size_t antes = LerBytes(registro).size();
+  Balanca::Testes::TProcesso aberta(
+      comando({virtual_, "--sem-janela", "--ini", ini, "--log", registro, "--canal", canal}), {});
+  EXPECT_TRUE(Balanca::Testes::EsperarAte([&] {
+    return LerBytes(registro).find("sem canal de controle: " + canal +
+                                       " não é uma pasta só deste usuário",
+                                   antes) != std::string::npos;
+  })) << LerBytes(registro).substr(antes);
+  aberta.Sinalizar(SIGTERM);
+  EXPECT_TRUE(aberta.EsperarFim(std::chrono::seconds(20)).has_value());
 }
