@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -43,11 +44,27 @@ void CarregarFonte(QApplication& AAplicacao) {
 // runtime folder, and says so at every start; the fallback is fine for us.
 QtMessageHandler GTratadorAnterior = nullptr;
 
-void CalarAvisoDePastaDeExecucao(QtMsgType ATipo, const QMessageLogContext& AContexto,
-                                 const QString& AMensagem) {
+// What the window's close would do, for when the display goes away first.
+std::function<void()> GFecharSemTela;
+
+// A display that dies (a virtual one ended by the same Ctrl+C as the tool's
+// launcher) makes Qt report it and end the program at once, with none of
+// the window's close: the port chosen would not be saved. Qt says so on
+// the GUI thread before it exits, so the close the core owns runs here.
+void FecharSeATelaMorreu(const QString& AMensagem) {
+  if (GFecharSemTela && AMensagem.startsWith(QLatin1String("The X11 connection broke"))) {
+    auto fechar = std::move(GFecharSemTela);
+    GFecharSemTela = nullptr;
+    fechar();
+  }
+}
+
+void TratarMensagensDoQt(QtMsgType ATipo, const QMessageLogContext& AContexto,
+                         const QString& AMensagem) {
   if (ATipo == QtWarningMsg && AMensagem.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
     return;
   GTratadorAnterior(ATipo, AContexto, AMensagem);
+  FecharSeATelaMorreu(AMensagem);
 }
 
 void Centralizar(QWidget& AJanela) {
@@ -72,7 +89,7 @@ bool HaOndeDesenhar() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-  GTratadorAnterior = qInstallMessageHandler(CalarAvisoDePastaDeExecucao);
+  GTratadorAnterior = qInstallMessageHandler(TratarMensagensDoQt);
   TOpcoes opcoes;
   try {
     opcoes = LerOpcoes(std::vector<std::string>(argv + 1, argv + argc));
@@ -117,11 +134,16 @@ int main(int argc, char* argv[]) {
                      partida.Escuta->TomarSoquete());
   const auto sinais = FecharAoReceberSinal(frmPrincipal.Eventos(),
                                            [&frmPrincipal] { frmPrincipal.FecharPorSinal(); });
+  GFecharSemTela = [&frmPrincipal] {
+    frmPrincipal.Comportamento().FormCloseSemDialogo();
+    RegistrarNoTrafego("fim (a tela foi fechada antes da janela)");
+  };
   Centralizar(frmPrincipal);
   frmPrincipal.show();
   if (opcoes.Monitorar)
     QTimer::singleShot(0, &frmPrincipal, [&frmPrincipal] { frmPrincipal.MarcarMonitoracao(); });
   const int saida = aplicacao.exec();
+  GFecharSemTela = nullptr;
   RegistrarNoTrafego("fim");
   return saida;
 }
