@@ -30,9 +30,11 @@ constexpr TVerbete Tabela[] = {
      1, 2, true},
     {"cenario", TComando::Cenario, "ARQUIVO|parar", {},
      "toca o cenário de ARQUIVO (linhas \"MS COMANDO\"), ou o para"},
-    {"aguardar", TComando::Aguardar, "[SEGUNDOS]", {},
-     "espera a balança ficar pronta (10 s por padrão); saída 1 e o motivo no fim do tempo",
-     0, 1, false, true},
+    {"aguardar", TComando::Aguardar, "[cenario|pedidos N] [SEGUNDOS]", {},
+     "espera a balança ficar pronta (monitoração ligada, porta aberta), o último passo do "
+     "cenário, ou N pedidos respondidos; 10 s por padrão; saída 1 e o motivo no fim do tempo, "
+     "ou logo quando esperar não adianta (a balança terminou, porta que não é serial)",
+     0, 3, false, true},
     {"monitorar", TComando::Monitorar, "liga|desliga", LigaDesliga,
      "liga ou desliga a monitoração da porta"},
     {"porta", TComando::Porta, "COM2", {}, "escolhe a porta de comunicação"},

@@ -1,9 +1,13 @@
 #pragma once
-// "aguardar": balanca-controle waits, for a bounded time, until the tool of
-// a settings file runs with monitoring on and its port open, so that a
-// pipeline never spins on a scale that will not come up.
+// "aguardar": balanca-controle waits, for a bounded time, until what a
+// pipeline needs holds: the tool of a settings file runs with monitoring on
+// and its port open, the scenario started last has run its last step, or N
+// requests have been answered. It gives up at once when waiting cannot help
+// (the tool has ended, a port that is no serial line, a scenario stopped).
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Balanca::Controle {
 
@@ -11,15 +15,31 @@ inline constexpr int SegundosPadraoDeAguardar = 10;
 // An hour is already far beyond what a pipeline waits for a scale.
 inline constexpr int SegundosMaximosDeAguardar = 3600;
 
-// The seconds as typed ("" for the default); -1 when they are not a whole
-// number from 0 to the maximum.
-int LerSegundosDeAguardar(const std::string& ATexto);
+struct TPedidoDeAguardar {
+  enum class TAlvo { Pronta, Cenario, Pedidos };
+  TAlvo Alvo = TAlvo::Pronta;
+  unsigned long long Pedidos = 0; // with Pedidos
+  int Segundos = SegundosPadraoDeAguardar;
+};
+
+// The words after "aguardar": [SEGUNDOS], cenario [SEGUNDOS] or pedidos N
+// [SEGUNDOS]. Nothing, with the reason in AProblema, when they are not.
+std::optional<TPedidoDeAguardar> LerPedidoDeAguardar(const std::vector<std::string>& APalavras,
+                                                     std::string& AProblema);
+
+// What one "estado" answer says of the wait.
+struct TVeredito {
+  enum class TFim { Cumprido, Esperar, Desistir };
+  TFim Fim = TFim::Esperar;
+  std::string Motivo; // with Esperar and Desistir
+};
+TVeredito JulgarEstado(const TPedidoDeAguardar& APedido, const std::string& AEstado);
 
 // Why a tool is not ready yet, from its "estado" answer ("" when it is).
 std::string PorQueNaoEstaPronta(const std::string& AEstado);
 
-// 0 as soon as the tool of AArquivoIni is ready; 1, with the last reason on
-// standard error, when ASegundos have passed.
-int Aguardar(const std::string& AArquivoIni, int ASegundos);
+// 0 as soon as APedido holds for the tool of AArquivoIni; 1, with the reason
+// on standard error, when its seconds have passed or waiting cannot help.
+int Aguardar(const std::string& AArquivoIni, const TPedidoDeAguardar& APedido);
 
 } // namespace Balanca::Controle

@@ -7,6 +7,7 @@
 #include "Vocabulario.h"
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -41,18 +42,21 @@ int main(int argc, char* argv[]) {
   }
   const std::string ini =
       argumentos.ArquivoIni.empty() ? ArquivoIniAoLado() : argumentos.ArquivoIni;
-  const bool aguardar = argumentos.Palavras.front() == "aguardar";
-  const int segundos =
-      LerSegundosDeAguardar(argumentos.Palavras.size() > 1 ? argumentos.Palavras[1] : "");
-  if (aguardar && segundos < 0) {
-    std::cerr << "balanca-controle: segundos inválidos: " << argumentos.Palavras[1]
-              << " (de 0 a " << SegundosMaximosDeAguardar << ")\n";
-    return SaidaUsoOuSemBalanca;
+  std::optional<TPedidoDeAguardar> aguardar;
+  if (argumentos.Palavras.front() == "aguardar") {
+    std::string problema;
+    aguardar = LerPedidoDeAguardar(
+        std::vector<std::string>(argumentos.Palavras.begin() + 1, argumentos.Palavras.end()),
+        problema);
+    if (!aguardar) {
+      std::cerr << "balanca-controle: " << problema << "\n";
+      return SaidaUsoOuSemBalanca;
+    }
   }
   try {
     EscolherPastaDoCanal(argumentos.PastaDoCanal);
     if (aguardar)
-      return Aguardar(ini, segundos);
+      return Aguardar(ini, *aguardar);
     return EnviarAoArquivo(ini, argumentos.Comando, std::chrono::seconds(argumentos.TempoLimiteS));
   } catch (const std::runtime_error& erro) { // the place could not be worked out
     std::cerr << "balanca-controle: " << erro.what() << "\n";

@@ -80,7 +80,7 @@ TBalancaNoPar::TBalancaNoPar(std::vector<std::string> AOpcoesExtras, const std::
 
 void TBalancaNoPar::SetUp() {
   FIni = (FPasta.Caminho() / "balanca-virtual.INI").string();
-  GravarBytes(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() +
+  GravarBytes(FIni, "[PORTAS]\nCOM1=" + FHost.CaminhoDoDispositivo() + "\nCOM2=/dev/null" +
                         "\nCOM3=" + (FPasta.Caminho() / "nada").string() + "\n");
   std::vector<std::string> opcoes{"--ini", FIni, "--monitorar"};
   opcoes.insert(opcoes.end(), FOpcoesExtras.begin(), FOpcoesExtras.end());

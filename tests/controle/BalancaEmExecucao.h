@@ -69,7 +69,8 @@ private:
 };
 
 // The tool started with --monitorar (and AOpcoesExtras) on a pair whose
-// host's end the test holds: COM1 leads to the pair, COM3 to nothing. Each
+// host's end the test holds: COM1 leads to the pair, COM2 to a device that
+// is no serial line (/dev/null), COM3 to nothing. Each
 // test begins with the port open.
 class TBalancaNoPar : public ::testing::Test {
 protected:

@@ -82,6 +82,87 @@ TEST_F(AguardarNoPar, PortaQueNaoAbreSaiComUmNomeandoODispositivo) {
   EXPECT_EQ(fim.Erros.find("\r"), std::string::npos) << fim.Erros;
 }
 
+// aguardar pedidos N: status 0 once N requests have been answered since the
+// tool started; until then the count is the reason.
+TEST_F(AguardarNoPar, PedidosEsperaOsPedidosRespondidos) {
+  const TResultado antes = FBalanca->Controlar({"aguardar", "pedidos", "2", "1"});
+  EXPECT_EQ(antes.Status, 1) << antes.Erros;
+  EXPECT_NE(antes.Erros.find("0 de 2 pedidos respondidos"), std::string::npos) << antes.Erros;
+  TProcesso aguardar({BALANCA_CONTROLE_EXECUTAVEL, "--ini", FIni, "aguardar", "pedidos", "2", "60"},
+                     {}, true);
+  for (int pedido = 0; pedido < 2; ++pedido) {
+    EXPECT_TRUE(FHost.Escrever("\x05"));
+    EXPECT_EQ(FHost.LerAte(std::size_t{7}), Quadro("01000"));
+  }
+  const TResultado fim = aguardar.Aguardar(60s);
+  EXPECT_EQ(fim.Status, 0) << fim.Erros;
+}
+
+// aguardar cenario: 0 once the scenario started last has run its last step;
+// 1 at once when none was started, or when it was stopped before its end.
+TEST_F(AguardarNoPar, CenarioEsperaOUltimoPassoOuDesisteLogo) {
+  const auto inicio = std::chrono::steady_clock::now();
+  const TResultado semCenario = FBalanca->Controlar({"aguardar", "cenario", "30"});
+  EXPECT_EQ(semCenario.Status, 1);
+  EXPECT_NE(semCenario.Erros.find("nenhum cenário foi iniciado"), std::string::npos)
+      << semCenario.Erros;
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 10s) << "it waited out its 30 s";
+
+  const std::string curto = (FPasta.Caminho() / "curto.txt").string();
+  GravarBytes(curto, "0 peso 1\n300 peso 2,5\n");
+  ASSERT_EQ(FBalanca->Controlar({"cenario", curto}).Status, 0);
+  const TResultado terminou = FBalanca->Controlar({"aguardar", "cenario", "30"});
+  EXPECT_EQ(terminou.Status, 0) << terminou.Erros;
+  EXPECT_EQ(FBalanca->Estado("leitura"), "2,500");
+
+  const std::string longo = (FPasta.Caminho() / "longo.txt").string();
+  GravarBytes(longo, "0 peso 1\n600000 peso 2\n");
+  ASSERT_EQ(FBalanca->Controlar({"cenario", longo}).Status, 0);
+  ASSERT_EQ(FBalanca->Controlar({"cenario", "parar"}).Status, 0);
+  const TResultado parado = FBalanca->Controlar({"aguardar", "cenario", "30"});
+  EXPECT_EQ(parado.Status, 1);
+  EXPECT_NE(parado.Erros.find("parado antes do último passo"), std::string::npos) << parado.Erros;
+}
+
+// Waiting cannot help once the tool has ended: aguardar says so within a
+// second, with the last error the tool told of, whatever time was left.
+TEST_F(AguardarNoPar, BalancaQueTerminaEncerraAEsperaLogo) {
+  TProcesso aguardar({BALANCA_CONTROLE_EXECUTAVEL, "--ini", FIni, "aguardar", "pedidos", "1000", "120"},
+                     {}, true);
+  ASSERT_TRUE(FBalanca->EsperarNoRegistro("comando de controle: aguardar")) << FBalanca->Registro();
+  const auto fimDaBalanca = std::chrono::steady_clock::now();
+  FBalanca.reset(); // SIGTERM, as a user ends it
+  const TResultado fim = aguardar.Aguardar(60s);
+  EXPECT_EQ(fim.Status, 1) << fim.Erros;
+  EXPECT_NE(fim.Erros.find("terminou"), std::string::npos) << fim.Erros;
+  EXPECT_LT(std::chrono::steady_clock::now() - fimDaBalanca, 30s) << "it waited out its 120 s";
+}
+
+// A port that can never be a serial line (here a device that is no
+// terminal) ends the wait at once, naming the device; a device that does
+// not exist yet is waited for (the test above, PortaQueNaoAbre...).
+TEST_F(AguardarNoPar, PortaQueNaoESerialEncerraAEsperaLogo) {
+  ASSERT_EQ(FBalanca->Controlar({"porta", "COM2"}).Status, 0);
+  FBalanca->Controlar({"monitorar", "liga"});
+  const auto inicio = std::chrono::steady_clock::now();
+  const TResultado fim = FBalanca->Controlar({"aguardar", "60"});
+  EXPECT_EQ(fim.Status, 1) << fim.Erros;
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 30s) << "it waited out its 60 s";
+  EXPECT_NE(fim.Erros.find("COM2 (/dev/null) não pode servir de porta serial"), std::string::npos)
+      << fim.Erros;
+}
+
+TEST(Aguardar, PedidosSemNumeroOuArgumentosDemaisSaoErroDeUso) {
+  for (const std::vector<std::string>& palavras :
+       std::vector<std::vector<std::string>>{{"pedidos"}, {"pedidos", "x"}, {"cenario", "1", "2"},
+                                             {"pedidos", "3", "1", "2"}}) {
+    std::vector<std::string> argumentos = {"--ini", "/nada.INI", "aguardar"};
+    argumentos.insert(argumentos.end(), palavras.begin(), palavras.end());
+    const TResultado fim = Controlar(argumentos);
+    EXPECT_EQ(fim.Status, 2) << testing::PrintToString(palavras) << ": " << fim.Erros;
+  }
+}
+
 class RegistroJson : public TBalancaNoPar {
 protected:
   RegistroJson() : TBalancaNoPar({"--log-json", Json()}, "json") {}
