@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -89,6 +90,12 @@ bool HaOndeDesenhar() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+  // The system's messages (strerror) in the user's language from the first
+  // one on, as the window's Qt application would set them; also for the
+  // scale with no window, which starts no Qt application. Numbers keep the
+  // C library's own format: the core formats them itself.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   GTratadorAnterior = qInstallMessageHandler(TratarMensagensDoQt);
   TOpcoes opcoes;
   try {

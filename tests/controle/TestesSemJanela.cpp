@@ -119,6 +119,27 @@ TEST_F(SemJanela, ErroDoMonitorVaiAoRegistroSemFalarDeJanela) {
   EXPECT_NE(balanca->Estado("ultimo_erro"), "");
 }
 
+// The system's reason comes in the user's language, as the window gives it:
+// the tests run under pt_BR, with the C locale as the other case.
+TEST_F(SemJanela, ErroDoSistemaVemNaLinguaDoUsuario) {
+  GravarBytes(FIni, "[CONFIG]\nPortaComunicacao=COM1\n[PORTAS]\nCOM1=" +
+                        (FPasta.Caminho() / "nao-existe").string() + "\n");
+  const struct {
+    std::string Locale;
+    std::string Razao;
+  } casos[] = {{"pt_BR.UTF-8", "Arquivo ou diretório inexistente"},
+               {"C", "No such file or directory"}};
+  for (const auto& caso : casos) {
+    std::vector<std::string> opcoes = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                       "QT_QPA_PLATFORM", "LC_ALL=" + caso.Locale,
+                                       BALANCA_VIRTUAL_EXECUTAVEL, "--sem-janela", "--ini", FIni};
+    TBalancaEmExecucao outra(FPasta, "/usr/bin/env", FIni, opcoes);
+    ASSERT_TRUE(outra.EsperarNoRegistro("erro")) << outra.Registro();
+    EXPECT_NE(outra.Estado("ultimo_erro").find(caso.Razao), std::string::npos)
+        << caso.Locale << ": " << outra.Estado("ultimo_erro");
+  }
+}
+
 TEST_F(SemJanela, SemTelaESemAOpcaoDizComoRodarESaiComDois) {
   const Balanca::Testes::TResultado fim =
       Balanca::Testes::Executar(SemTelaCom({BALANCA_VIRTUAL_EXECUTAVEL, "--ini", FIni}));
