@@ -103,6 +103,13 @@ public:
   // "1,234 em 350 ms" while a settling is pending, "" when none.
   std::string DescreverEstabilizacao() const;
 
+  // What the user did at a window's controls: Executar, with the JSON
+  // log's origem "janela" for all that follows from it.
+  template <typename TAcao> void ExecutarDaJanela(TAcao AAcao) {
+    const TOrigemNoRegistro origem(OrigemDaJanela);
+    Executar(AAcao);
+  }
+
   // Runs AAcao so that no error escapes into the event loop: whatever it
   // raises is logged and shown in the default error box.
   template <typename TAcao> void Executar(TAcao AAcao) {

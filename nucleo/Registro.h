@@ -35,8 +35,11 @@ struct TEventoDoRegistro {
   std::string Texto;       // the text log's line, without its time
 };
 
-// Who made what happens now happen, for the JSON log: "janela" unless one
-// of these is in force.
+// Who made what happens now happen, for the JSON log: the tool itself
+// ("balanca", on every face) unless one of these is in force: "janela" (a
+// window's controls), "controle", "cenario", "monitor".
+inline constexpr std::string_view OrigemDaBalanca = "balanca";
+inline constexpr std::string_view OrigemDaJanela = "janela";
 class TOrigemNoRegistro {
 public:
   explicit TOrigemNoRegistro(std::string_view AOrigem);
@@ -86,7 +89,7 @@ private:
   std::vector<std::unique_ptr<TSaidaDoRegistro>> FSaidasJson;
   std::map<int, TSeguidorRegistrado> FSeguidores;
   int FProximoSeguidor = 1;
-  std::string FOrigem = "janela";
+  std::string FOrigem{OrigemDaBalanca};
 };
 
 // The event as one JSON object and a line break.

@@ -70,7 +70,7 @@ void TfrmPrincipal::UsarRespostaImediata() {
 void TfrmPrincipal::LigarEventos() {
   const auto ligar = [this](QAbstractButton* ABotao, void (TComportamento::*AManipulador)()) {
     connect(ABotao, &QAbstractButton::clicked, this, [this, AManipulador] {
-      FComportamento->Executar([this, AManipulador] { (FComportamento.get()->*AManipulador)(); });
+      FComportamento->ExecutarDaJanela([this, AManipulador] { (FComportamento.get()->*AManipulador)(); });
     });
   };
   ligar(btnPesoGerar, &TComportamento::btnPesoGerarClick);
@@ -79,10 +79,10 @@ void TfrmPrincipal::LigarEventos() {
   ligar(btnSimularPesoInstavel, &TComportamento::btnSimularPesoInstavelClick);
   ligar(btnSimularPesoNegativo, &TComportamento::btnSimularPesoNegativoClick);
   connect(ckbMonitorarPorta, &QAbstractButton::clicked, this, [this](bool AMarcada) {
-    FComportamento->Executar([this, AMarcada] { FComportamento->ckbMonitorarPortaClick(AMarcada); });
+    FComportamento->ExecutarDaJanela([this, AMarcada] { FComportamento->ckbMonitorarPortaClick(AMarcada); });
   });
   connect(cbxPortaComunicacao, &QComboBox::currentIndexChanged, this, [this](int AIndice) {
-    FComportamento->Executar([this, AIndice] { FComportamento->cbxPortaComunicacaoChange(AIndice); });
+    FComportamento->ExecutarDaJanela([this, AIndice] { FComportamento->cbxPortaComunicacaoChange(AIndice); });
   });
   cbxPortaComunicacao->installEventFilter(this);
 }

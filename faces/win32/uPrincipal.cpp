@@ -178,12 +178,12 @@ void TfrmPrincipal::Comando(int AId, int ANotificacao) {
     return;
   if (AId == IdCkbMonitorarPorta) {
     const bool marcada = SendMessageW(ckbMonitorarPorta, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    FComportamento->Executar([this, marcada] { FComportamento->ckbMonitorarPortaClick(marcada); });
+    FComportamento->ExecutarDaJanela([this, marcada] { FComportamento->ckbMonitorarPortaClick(marcada); });
     return;
   }
   for (const auto& [id, manipulador] : Botoes)
     if (id == AId)
-      FComportamento->Executar([this, manipulador] { (FComportamento.get()->*manipulador)(); });
+      FComportamento->ExecutarDaJanela([this, manipulador] { (FComportamento.get()->*manipulador)(); });
 }
 
 void TfrmPrincipal::DesenharFundo(HDC ADc) {
@@ -222,7 +222,7 @@ void TfrmPrincipal::PortaEscolhida() {
   // A list on its way out has no choice to tell; the core keeps the last.
   if (indice == CB_ERR)
     return;
-  FComportamento->Executar(
+  FComportamento->ExecutarDaJanela(
       [this, indice] { FComportamento->cbxPortaComunicacaoChange(static_cast<int>(indice)); });
 }
 

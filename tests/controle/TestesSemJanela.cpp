@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,6 +118,26 @@ TEST_F(SemJanela, ErroDoMonitorVaiAoRegistroSemFalarDeJanela) {
   EXPECT_EQ(balanca->Registro().find("mostrado na janela"), std::string::npos)
       << balanca->Registro();
   EXPECT_NE(balanca->Estado("ultimo_erro"), "");
+}
+
+// With no window, what the tool does by itself is the tool's, "balanca" in
+// the JSON log, never "janela".
+TEST_F(SemJanela, OrigemDoQueABalancaFazSozinhaEBalanca) {
+  const std::string json = (FPasta.Caminho() / "registro.jsonl").string();
+  auto balanca = Iniciar({"--log-json", json});
+  ASSERT_TRUE(balanca->EsperarNoRegistro("porta aberta: COM1")) << balanca->Registro();
+  balanca.reset();
+  const std::string linhas = LerBytes(json);
+  EXPECT_EQ(linhas.find("\"origem\":\"janela\""), std::string::npos) << linhas;
+  std::istringstream leitor(linhas);
+  int doProprio = 0; // its start, its end
+  for (std::string linha; std::getline(leitor, linha);) {
+    if (linha.find("\"tipo\":\"mensagem\"") == std::string::npos)
+      continue;
+    EXPECT_NE(linha.find("\"origem\":\"balanca\""), std::string::npos) << linha;
+    ++doProprio;
+  }
+  EXPECT_GE(doProprio, 2) << linhas;
 }
 
 // The system's reason comes in the user's language, as the window gives it:

@@ -244,6 +244,23 @@ private slots:
     Balanca::TRegistroDeTrafego::Instancia().DeixarDeSeguir(seguidor);
   }
 
+  // The JSON log names who acted: a button of the window is "janela".
+  void botaoDaJanelaTemOrigemJanela() {
+    QStringList objetos;
+    const int seguidor = Balanca::TRegistroDeTrafego::Instancia().Seguir(
+        [&objetos](const std::string& ALinha) { objetos << QString::fromStdString(ALinha).trimmed(); },
+        true);
+    CriarJanela();
+    Monitorar();
+    QTest::mouseClick(FJanela->btnSimularSobrepeso, Qt::LeftButton);
+    QCOMPARE(Hex(LerExatamente(7)), Hex(std::string("\x02SSSSS\x03")));
+    Balanca::TRegistroDeTrafego::Instancia().DeixarDeSeguir(seguidor);
+    const QStringList enviados = objetos.filter(QStringLiteral("\"significado\":\"sobrepeso\""));
+    QCOMPARE(enviados.size(), 1);
+    QVERIFY2(enviados.first().endsWith(QStringLiteral("\"origem\":\"janela\"}")),
+             qPrintable(enviados.first()));
+  }
+
   void dicaDizOModo_data() {
     QTest::addColumn<QString>("config");
     QTest::addColumn<QString>("palavra");

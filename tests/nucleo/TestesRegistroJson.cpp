@@ -52,9 +52,9 @@ TEST(RegistroJson, SeguidorJsonRecebeOMesmoEventoEOMesmoMomentoDaLinha) {
             "{\"momento\":\"" + momento +
                 "\",\"tipo\":\"enviado\",\"bytes\":\"02 30 37 33 31 38 03\",\"significado\":\"peso "
                 "7,318 kg\",\"causa\":\"pedido de peso\",\"origem\":\"cenario\"}\n");
-  // The origin in force ends with its scope.
+  // The origin in force ends with its scope; then the tool itself is the origin.
   EXPECT_NE(json.find("\"tipo\":\"comando\",\"bytes\":\"\",\"significado\":\"estado\",\"causa\":\"\","
-                      "\"origem\":\"janela\"}\n"),
+                      "\"origem\":\"balanca\"}\n"),
             std::string::npos)
       << json;
 }
