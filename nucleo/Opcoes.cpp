@@ -1,6 +1,7 @@
 #include "Opcoes.h"
 
 #include "LinhaDeAjuda.h"
+#include "LugarDoIni.h"
 #include "Modelo.h"
 
 #include <string_view>
@@ -118,6 +119,7 @@ std::string TextoDeAjuda() {
       "Balança virtual numa porta serial: responde ao pedido de peso (ENQ) do host.\n";
   for (const TOpcao& opcao : Tabela)
     texto += LinhaDaOpcao(opcao);
+  texto += "Sem --ini, o arquivo de configuração é\n  " + ArquivoIniEmUso() + "\n";
   texto += "O registro de tráfego vai para a saída de erro.\n"
            "Com a balança aberta, balanca-controle a comanda de scripts.\n"
            "Saída: 0 a balança foi fechada (a janela, ou SIGTERM, SIGINT, SIGHUP);\n"

@@ -20,7 +20,7 @@ PACOTES_DO_RUN=(
 PACOTES_DOS_TESTES=(
   libgtest-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick gcc-multilib
+  xvfb xauth xdotool x11-utils imagemagick gcc-multilib desktop-file-utils
   python3-serial mono-runtime mono-mcs libmono-system4.0-cil
 )
 

@@ -5,6 +5,7 @@
 
 #include "Dialogos.h"
 #include "Ini.h"
+#include "LugarDoIni.h"
 #include "Portas.h"
 
 #include <QCheckBox>
@@ -47,7 +48,7 @@ TfrmPrincipal::TfrmPrincipal(const std::string& AArquivoIni, QWidget* AParent)
     : QWidget(AParent) {
   CriarControles();
   FComportamento = std::make_unique<TComportamento>(
-      static_cast<TFace&>(*this), FEventos, AArquivoIni.empty() ? ArquivoIni() : AArquivoIni,
+      static_cast<TFace&>(*this), FEventos, AArquivoIni.empty() ? ArquivoIniEmUso(true) : AArquivoIni,
       FormatoDoUsuario());
   LigarEventos();
   FComportamento->FormCreate();

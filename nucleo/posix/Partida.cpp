@@ -1,6 +1,7 @@
 #include "Partida.h"
 
 #include "Ini.h"
+#include "LugarDoIni.h"
 #include "Registro.h"
 #include "SaidaAssincrona.h"
 
@@ -16,7 +17,7 @@ namespace {
 // A relative --ini means the working directory at start, as the user typed it.
 std::string ArquivoIniEscolhido(const TOpcoes& AOpcoes) {
   if (AOpcoes.ArquivoIni.empty())
-    return ArquivoIni();
+    return ArquivoIniEmUso(true);
   return std::filesystem::absolute(std::filesystem::path(AOpcoes.ArquivoIni)).string();
 }
 

@@ -1,6 +1,7 @@
 #include "Argumentos.h"
 
 #include "Executavel.h"
+#include "LugarDoIni.h"
 #include "Vocabulario.h"
 
 #include <charconv>
@@ -109,7 +110,7 @@ std::string TextoDeUso() {
   return "uso: balanca-controle [--ini ARQUIVO] [--canal PASTA] [--tempo-limite S] COMANDO\n"
          "     balanca-controle --help | --version\n"
          "Comanda a balança virtual em execução com o arquivo de configuração ARQUIVO\n"
-         "(por padrão o balanca-virtual.INI da pasta deste programa).\n"
+         "(sem --ini, o da balança ao lado deste programa:\n  " + ArquivoIniAoLado() + ")\n"
          "  --canal PASTA     a pasta do canal que a balança usa (--canal ou\n"
          "                    BALANCA_CANAL dela); sem isso, a do usuário\n"
          "  --tempo-limite S  quanto esperar pela resposta, em segundos (padrão " +
@@ -134,7 +135,8 @@ std::string ArquivoIniAoLado() {
   const std::string caminho = CaminhoDoExecutavel();
   if (caminho.empty())
     return {};
-  return caminho.substr(0, caminho.find_last_of(Separadores) + 1) + "balanca-virtual.INI";
+  return ArquivoIniDaBalanca(caminho.substr(0, caminho.find_last_of(Separadores) + 1) +
+                             "balanca-virtual.INI");
 }
 
 } // namespace Balanca::Controle

@@ -35,8 +35,9 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos);
 
 std::string TextoDeUso();
 
-// balanca-virtual.INI in the folder of the running executable, as the
-// system tells it (Executavel.h); empty when it cannot.
+// The settings file of a balanca-virtual beside this executable: the
+// balanca-virtual.INI in its folder (Executavel.h), or for an installed
+// program the user's own (LugarDoIni.h); empty when the system cannot tell.
 std::string ArquivoIniAoLado();
 
 } // namespace Balanca::Controle

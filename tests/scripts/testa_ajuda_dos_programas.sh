@@ -35,7 +35,8 @@ for linha in "${PROGRAMAS[@]}"; do
     fi
     [[ $saida == "uso: $programa "* ]] || falhar "$programa $opcao gives no usage: $saida"
     [[ $saida == *"--version"* ]] || falhar "$programa $opcao does not name --version"
-    largas=$(printf '%s\n' "$saida" | /usr/bin/python3 -c 'import sys; print(*[l for l in sys.stdin.read().splitlines() if len(l) > 80], sep="\n")')
+    # A line that names a file of this build is as long as the build's path.
+    largas=$(printf '%s\n' "$saida" | grep -vF "$PASTA" | /usr/bin/python3 -c 'import sys; print(*[l for l in sys.stdin.read().splitlines() if len(l) > 80], sep="\n")')
     [ -z "$largas" ] || falhar "$programa $opcao has lines over 80 columns: $largas"
     # The statuses: everything from "Saída:" on.
     saidas=${saida#*Saída:}
