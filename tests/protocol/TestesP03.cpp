@@ -218,3 +218,33 @@ TEST(QuadroP03, NomesDosModelos) {
   for (const char* desconhecido : {"", "Toledo", "2090N", "8530", "toledo "})
     EXPECT_FALSE(ModeloP03PorNome(desconhecido).has_value()) << desconhecido;
 }
+
+// Who reads 7,318 kg from which model: the README's list of pairs that
+// read right, and of those that do not.
+TEST(QuadroP03, QuemLeCadaModelo) {
+  using enum TModeloP03;
+  const struct {
+    TModeloP03 Modelo;
+    double Toledo, Toledo2090, Toledo2090N, Toledo9091;
+  } casos[] = {
+      {Toledo, 7.318, -9, 0, 7318},
+      {Toledo2090, 7.318, 7.318, 0.007318, 0},
+      {Toledo2090N, 7.318, 73.18, 7.318, 7318},
+      {Toledo9091, 7.318, -9, 0, 7318},
+      {Indicador, 73.18, -9, 0, 7318},
+  };
+  for (const auto& caso : casos) {
+    TAjustesDoProtocolo ajustes;
+    ajustes.ModeloP03 = caso.Modelo;
+    const std::string quadro = QuadroDaLeitura(TProtocolo::P03, "7,318", Virgula, 0, ajustes);
+    const std::pair<TLeitorAcbrP03, double> lidos[] = {
+        {TLeitorAcbrP03::Toledo, caso.Toledo},
+        {TLeitorAcbrP03::Toledo2090, caso.Toledo2090},
+        {TLeitorAcbrP03::Toledo2090N, caso.Toledo2090N},
+        {TLeitorAcbrP03::Toledo9091, caso.Toledo9091},
+    };
+    for (const auto& [leitor, lido] : lidos)
+      EXPECT_NEAR(TLeitorAcbr(leitor).Ler(quadro), lido, 1e-9)
+          << NomeDoModeloP03(caso.Modelo) << " by " << NomeDoLeitor(leitor);
+  }
+}
