@@ -9,6 +9,7 @@
 
 #include <iomanip>
 #include <sstream>
+#include <vector>
 
 using namespace Balanca;
 using namespace Balanca::Testes;
@@ -150,7 +151,11 @@ TEST(QuadroP03, CadaModeloLidoPeloSeuLeitor) {
     TAjustesDoProtocolo ajustes;
     ajustes.ModeloP03 = par.Modelo;
     TLeitorAcbr leitor(par.Leitor);
-    for (const TLeituraEsperada& leitura : LeiturasP03) {
+    // A negative weight (which `peso` does not take, but a reading may
+    // hold) is a status for all but 2090, which reads it with its sign.
+    std::vector<TLeituraEsperada> leituras(std::begin(LeiturasP03), std::end(LeiturasP03));
+    leituras.push_back({"-1,500", -2, -1.5, -2, 0});
+    for (const TLeituraEsperada& leitura : leituras) {
       const std::string quadro =
           QuadroDaLeitura(TProtocolo::P03, leitura.Leitura, Virgula, 0, ajustes);
       EXPECT_NEAR(leitor.Ler(quadro), leitura.Esperado(par.Leitor), 1e-9)
