@@ -194,7 +194,7 @@ TEST(P03Continuo, ComDuasCasasIncrementoEChecksumSemPedido) {
 // ModeloP03 is read as the other p03 keys are: an unknown name, or a
 // setting the chosen reader would misread, is refused with what is
 // accepted, and the plain scale answers meanwhile.
-TEST(P03Continuo, ModeloOuAjusteQueOLeitorNaoLeSaoRecusados) {
+TEST(AjustesP03, ModeloOuAjusteQueOLeitorNaoLeSaoRecusados) {
   const struct {
     std::string Config;
     std::string Mensagem;
