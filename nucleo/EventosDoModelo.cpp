@@ -22,9 +22,13 @@ std::string TextoDeCentavos(long long ACentavos) {
 }
 
 TEventoDoRegistro LinhaDoModelo(const TModelo& AModelo) {
-  const std::string texto = "protocolo: " + std::string(NomeDoProtocolo(AModelo.Protocolo)) +
-                            " | pedido " + ByteEmHexadecimal(ByteDePedido(AModelo.Protocolo)) +
-                            " | linha " + TextoDaLinha(AModelo.Linha);
+  std::string texto = "protocolo: " + std::string(NomeDoProtocolo(AModelo.Protocolo)) +
+                      " | pedido " + ByteEmHexadecimal(ByteDePedido(AModelo.Protocolo)) +
+                      " | linha " + TextoDaLinha(AModelo.Linha);
+  // p03's bytes depend on whose reader they are written for.
+  if (AModelo.Protocolo == TProtocolo::P03)
+    texto += " | " + std::string(ChaveModeloP03) + " " +
+             std::string(NomeDoModeloP03(AModelo.Ajustes.ModeloP03));
   return {"protocolo", "", texto, "", texto};
 }
 

@@ -31,6 +31,26 @@ bool LerMarca(std::string_view AChave, std::string_view AValor) {
                         "\" (use 0 ou 1)");
 }
 
+TModeloP03 LerModeloP03(std::string_view ANome) {
+  if (const auto modelo = ModeloP03PorNome(ANome))
+    return *modelo;
+  throw EAjusteDoModelo(std::string(ChaveModeloP03) + " inválido: \"" + std::string(ANome) +
+                        "\" (use um de: " + NomesDosModelosP03() + ")");
+}
+
+// Settings the chosen reader would misread without a word: refused, as a
+// wrong weight on the host is the fault this tool must never hide.
+void RecusarAjustesQueOModeloNaoLe(const TAjustesDoProtocolo& AAjustes) {
+  const std::string modelo =
+      std::string(ChaveModeloP03) + "=" + std::string(NomeDoModeloP03(AAjustes.ModeloP03));
+  if (AAjustes.ModeloP03 == TModeloP03::Toledo2090N && AAjustes.CasasDecimaisP03 != 3)
+    throw EAjusteDoModelo(std::string(ChaveCasasDecimaisP03) + "=2 não serve a " + modelo +
+                          ", que lê sempre três casas (use 3)");
+  if (AAjustes.ModeloP03 == TModeloP03::Toledo2090 && AAjustes.ChecksumP03)
+    throw EAjusteDoModelo(std::string(ChaveChecksumP03) + "=1 não serve a " + modelo +
+                          ", que perde a linha quando o checksum vale 0D (use 0)");
+}
+
 } // namespace
 
 TProtocolo LerProtocolo(std::string_view ANome) {
@@ -88,6 +108,9 @@ TModelo LerModeloDoIni(const std::string& AArquivoIni) {
     modelo.Ajustes.IncrementoP03 = incremento[0] - '0';
   }
   modelo.Ajustes.ChecksumP03 = LerMarca(ChaveChecksumP03, ler(ChaveChecksumP03));
+  if (const std::string nome = ler(ChaveModeloP03); !nome.empty())
+    modelo.Ajustes.ModeloP03 = LerModeloP03(nome);
+  RecusarAjustesQueOModeloNaoLe(modelo.Ajustes);
   modelo.EnvioContinuo = LerMarca(ChaveEnvioContinuo, ler(ChaveEnvioContinuo));
   if (const std::string intervalo = ler(ChaveIntervaloContinuo); !intervalo.empty()) {
     if (!LerInteiro(intervalo, modelo.IntervaloContinuo) || modelo.IntervaloContinuo < 20 ||

@@ -1,7 +1,7 @@
 #pragma once
 // The scale model the tool plays: its protocol and the settings a real
-// scale of that model has (the line, the price per kg, p03's decimals,
-// checksum and continuous sending). Read from [CONFIG] and the command line;
+// scale of that model has (the line, the price per kg, p03's reader,
+// decimals, checksum and continuous sending). Read from [CONFIG] and the command line;
 // the defaults are the plain scale, 9600 8N1.
 
 #include "Protocolos.h"
@@ -43,6 +43,7 @@ inline constexpr std::string_view ChaveLinha = "Linha";
 inline constexpr std::string_view ChaveCasasDecimaisP03 = "CasasDecimaisP03";
 inline constexpr std::string_view ChaveChecksumP03 = "ChecksumP03";
 inline constexpr std::string_view ChaveIncrementoP03 = "IncrementoP03";
+inline constexpr std::string_view ChaveModeloP03 = "ModeloP03";
 inline constexpr std::string_view ChaveEnvioContinuo = "EnvioContinuo";
 inline constexpr std::string_view ChaveIntervaloContinuo = "IntervaloContinuo";
 

@@ -108,53 +108,6 @@ std::string QuadroPrixA(const TPesagem& APesagem, long long APrecoPorKg) {
   return quadro;
 }
 
-// Bit 7 set when the low seven bits hold an odd number of ones.
-unsigned char ComParidadePar(unsigned char AByte) {
-  unsigned char uns = 0;
-  for (unsigned char resto = AByte & 0x7F; resto; resto &= static_cast<unsigned char>(resto - 1))
-    ++uns;
-  return (uns % 2) ? static_cast<unsigned char>(AByte | 0x80) : AByte;
-}
-
-// SWA: decimal code in bits 0-2 (101 for three places, 100 for two),
-// the increment in bits 3-4 (01 for 1, 10 for 2, 11 for 5), bits 5 and 6 always set, even parity in bit 7.
-// SWB: bit 1 negative, bit 2 over capacity, bit 3 motion, bit 4 kg, bits 5
-// and 6 set ("p" for a steady gross weight). SWC: only its fixed bits.
-std::string QuadroP03(const TPesagem& APesagem, const TAjustesDoProtocolo& AAjustes) {
-  const bool duasCasas = AAjustes.CasasDecimaisP03 == 2;
-  const long long incremento = AAjustes.IncrementoP03 == 2 || AAjustes.IncrementoP03 == 5
-                                   ? AAjustes.IncrementoP03
-                                   : 1;
-  long long valor = duasCasas ? APesagem.Gramas / 10 : APesagem.Gramas;
-  valor -= valor % incremento;
-  const int codigoDoIncremento = incremento == 1 ? 1 : incremento == 2 ? 2 : 3;
-  const bool negativo = APesagem.Estado == TPesagem::TEstado::Negativo ||
-                        (APesagem.Estado == TPesagem::TEstado::Peso && valor < 0);
-  const bool acima = APesagem.Estado == TPesagem::TEstado::Sobrepeso ||
-                     (APesagem.Estado == TPesagem::TEstado::Peso && valor > SeisDigitos);
-  const unsigned char swa = ComParidadePar(
-      static_cast<unsigned char>(0x60 | (codigoDoIncremento << 3) | (duasCasas ? 4 : 5)));
-  unsigned char swb = 0x70;
-  if (negativo)
-    swb |= 0x02;
-  if (acima)
-    swb |= 0x04;
-  if (APesagem.Estado == TPesagem::TEstado::Instavel)
-    swb |= 0x08;
-
-  std::string quadro;
-  quadro += STX;
-  quadro += static_cast<char>(swa);
-  quadro += static_cast<char>(swb);
-  quadro += static_cast<char>(0x60);
-  quadro += Preenchido(CampoDePeso(APesagem, valor), 6);
-  quadro += Preenchido(0, 6); // no tare
-  quadro += CR;
-  if (AAjustes.ChecksumP03)
-    quadro += static_cast<char>(SomaP03(quadro));
-  return quadro;
-}
-
 } // namespace
 
 std::string_view NomeDoProtocolo(TProtocolo AProtocolo) {
@@ -254,13 +207,6 @@ unsigned char SomaPrixA(std::string_view ABytes) {
   for (const char byte : ABytes)
     soma += static_cast<unsigned char>(byte);
   return static_cast<unsigned char>((0x100 - (soma & 0xFF)) & 0xFF);
-}
-
-unsigned char SomaP03(std::string_view ABytes) {
-  unsigned soma = 0;
-  for (const char byte : ABytes)
-    soma += static_cast<unsigned char>(byte) & 0x7Fu;
-  return static_cast<unsigned char>(((~soma & 0x7Fu) + 1) & 0x7Fu);
 }
 
 } // namespace Balanca

@@ -3,6 +3,7 @@
 // and frames the current reading its own way; the default, "padrao", is the
 // frame every host library reads (STX, five digits of grams, ETX).
 
+#include "P03.h"
 #include "Protocolo.h"
 
 #include <optional>
@@ -31,9 +32,10 @@ struct TAjustesDoProtocolo {
   // never check it, and one that finds ETX there may misread the frame).
   bool ChecksumP03 = false;
   // p03: the indicator's increment (1, 2 or 5 units of the last digit);
-  // the shown weight is a multiple of it. With 1, SWA's bit 3 is set, which
-  // one host takes for two decimals.
+  // the shown weight is a multiple of it.
   int IncrementoP03 = 1;
+  // p03: whose reader the frame is written for (P03.h).
+  TModeloP03 ModeloP03 = TModeloP03::Toledo;
 };
 
 // What the reading says the platter holds.
@@ -64,9 +66,8 @@ std::string QuadroDaLeitura(TProtocolo AProtocolo, std::string_view ALeitura,
                             const TFormatoNumero& AFormato, long long APrecoPorKg,
                             const TAjustesDoProtocolo& AAjustes = {});
 
-// The two checksums: prix-a's two's complement of the 8-bit sum of its
-// bytes; p03's 7-bit two's complement of the sum of their low 7 bits.
+// prix-a's checksum: the two's complement of the 8-bit sum of its bytes
+// (p03's is in P03.h).
 unsigned char SomaPrixA(std::string_view ABytes);
-unsigned char SomaP03(std::string_view ABytes);
 
 } // namespace Balanca

@@ -3,6 +3,7 @@
 // and the host libraries' way of reading the frames (LeitoresDeHost.h).
 
 #include "BalancaEmExecucao.h"
+#include "LeitoresAcbrP03.h"
 #include "LeitoresDeHost.h"
 #include "ParVirtual.h"
 
@@ -19,7 +20,6 @@ using namespace TestesControle;
 using namespace std::chrono_literals;
 using Balanca::Testes::EsperarAte;
 using Balanca::Testes::LerQuadroDePayload;
-using Balanca::Testes::LerQuadroP03;
 using Balanca::Testes::LerQuadroPrixA;
 using Balanca::Testes::TLidoPeloHost;
 using Balanca::Testes::TParBloqueante;
@@ -27,6 +27,22 @@ using Balanca::Testes::TParBloqueante;
 namespace {
 
 constexpr char ENQ = 0x05;
+
+// ACBr's Toledo reader (LeitoresAcbrP03.h), its codes in the words of the
+// other readers.
+TLidoPeloHost LerComoOAcbrToledo(std::string_view AQuadro) {
+  using Balanca::Testes::TLeitorAcbr;
+  const double lido = TLeitorAcbr(Balanca::Testes::TLeitorAcbrP03::Toledo).Ler(AQuadro);
+  if (lido == -1)
+    return {"instavel"};
+  if (lido == -2)
+    return {"negativo"};
+  if (lido == -10)
+    return {"sobrepeso"};
+  if (lido == Balanca::Testes::AcbrSemResposta)
+    return {"ilegivel"};
+  return {"peso", lido};
+}
 
 struct TModeloNaLinha {
   std::string Nome;
@@ -43,7 +59,7 @@ const TModeloNaLinha Modelos[] = {
     {"digitron", ENQ, 0.01, 0, [](std::string_view q) { return LerQuadroDePayload(q, 100); }},
     {"quilos", ENQ, 0.01, 0, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
     {"prix-a", ENQ, 0.001, 23, [](std::string_view q) { return LerQuadroPrixA(q); }},
-    {"p03", ENQ, 0.001, 17, [](std::string_view q) { return LerQuadroP03(q, false); }},
+    {"p03", ENQ, 0.001, 17, [](std::string_view q) { return LerComoOAcbrToledo(q); }},
 };
 
 // The tool started with --sem-janela and AOpcoes on a pair whose host's end
@@ -353,39 +369,6 @@ TEST(EscolhaDoProtocolo, ALinhaDaOpcaoEDoIniChegaAoHost) {
     const termios linha = f.FHost.LinhaVistaPeloHost();
     EXPECT_EQ(cfgetospeed(&linha), caso.Velocidade) << caso.Texto;
     EXPECT_EQ((linha.c_cflag & CSTOPB) != 0, caso.DoisStops) << caso.Texto;
-  }
-}
-
-// An indicator set to stream sends on without being asked, with the
-// decimals, increment and checksum it is set to; with immediate replies the
-// stream goes through the monitor's output, as the replies do.
-TEST(EscolhaDoProtocolo, P03ContinuoComDuasCasasEChecksum) {
-  for (const bool imediata : {false, true}) {
-    SCOPED_TRACE(imediata ? "imediata" : "tique");
-    TBalancaDoModelo f("p03-continuo",
-                       "Protocolo=p03\nCasasDecimaisP03=2\nIncrementoP03=2\nChecksumP03=1\n"
-                       "EnvioContinuo=1\nIntervaloContinuo=50\n",
-                       imediata ? std::vector<std::string>{"--resposta-imediata"}
-                                : std::vector<std::string>{});
-    ASSERT_EQ(f.FBalanca->Controlar({"peso", "7,318"}).Status, 0);
-    // What came before the new weight goes; then three frames in a row.
-    ASSERT_TRUE(EsperarAte([&] {
-      return f.FBalanca->Registro().find("peso 7,318 kg | protocolo p03 | causa: envio contínuo") !=
-             std::string::npos;
-    })) << f.FBalanca->Registro();
-    f.FHost.Descartar();
-    std::string lido = f.FHost.LerAte(std::size_t{18 * 4});
-    const auto inicio = lido.find('\x02');
-    ASSERT_NE(inicio, std::string::npos) << Hex(lido);
-    lido = lido.substr(inicio);
-    ASSERT_GE(lido.size(), 18u * 3) << Hex(lido);
-    for (std::size_t i = 0; i + 18 <= 18 * 3; i += 18) {
-      const TLidoPeloHost quadro = LerQuadroP03(std::string_view(lido).substr(i, 18), true);
-      EXPECT_EQ(quadro.Estado, "peso") << Hex(lido.substr(i, 18));
-      // Two decimals, in steps of two: 7,318 kg shows as 7,30.
-      EXPECT_NEAR(quadro.Quilos, 7.30, 1e-9) << Hex(lido.substr(i, 18));
-    }
-    EXPECT_EQ(f.FBalanca->Estado("pedidos_respondidos"), "0");
   }
 }
 

@@ -1,6 +1,5 @@
 #include "LeitoresDeHost.h"
 
-#include <cmath>
 #include <string>
 
 namespace Balanca::Testes {
@@ -72,34 +71,6 @@ TLidoPeloHost LerQuadroPrixA(std::string_view AQuadro) {
   else if (Byte(AQuadro, 1) & 0x01)
     lido.Estado = "instavel";
   return lido;
-}
-
-TLidoPeloHost LerQuadroP03(std::string_view AQuadro, bool AComSoma) {
-  if (AQuadro.size() != (AComSoma ? 18u : 17u) || AQuadro[0] != '\x02' || AQuadro[16] != '\x0D')
-    return Ilegivel();
-  if (AComSoma) {
-    unsigned soma = 0;
-    for (std::size_t i = 0; i <= 16; ++i)
-      soma += Byte(AQuadro, i) & 0x7Fu;
-    if (((((~soma) & 0x7Fu) + 1u) & 0x7Fu) != Byte(AQuadro, 17))
-      return Ilegivel();
-  }
-  const std::string_view mostrado = AQuadro.substr(4, 6), tara = AQuadro.substr(10, 6);
-  if (!SoDigitos(mostrado) || !SoDigitos(tara))
-    return Ilegivel();
-  const int codigo = Byte(AQuadro, 1) & 0x07;
-  const int decimais = codigo > 2 ? codigo - 2 : 0;
-  const unsigned char swb = Byte(AQuadro, 2);
-  const bool negativo = swb & 0x02;
-  double valor = std::stod(std::string(mostrado)) * (negativo ? -1 : 1) + std::stod(std::string(tara));
-  valor /= std::pow(10.0, decimais);
-  if (swb & 0x04)
-    return {"sobrepeso", valor};
-  if (swb & 0x08)
-    return {"instavel", valor};
-  if (negativo)
-    return {"negativo", valor};
-  return {"peso", valor};
 }
 
 } // namespace Balanca::Testes

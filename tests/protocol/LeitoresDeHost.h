@@ -28,10 +28,4 @@ TLidoPeloHost LerQuadroDePayload(std::string_view AQuadro, double ADivisor);
 // bit 3.
 TLidoPeloHost LerQuadroPrixA(std::string_view AQuadro);
 
-// The status-word frame: decimals from SWA bits 0-2 (the code less two),
-// SWB bit 1 negative, 2 over capacity, 3 motion; the weight is tare plus the
-// shown weight, negated when negative; with AComSoma, the 7-bit checksum
-// after CR is checked.
-TLidoPeloHost LerQuadroP03(std::string_view AQuadro, bool AComSoma);
-
 } // namespace Balanca::Testes

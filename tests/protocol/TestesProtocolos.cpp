@@ -44,7 +44,6 @@ TEST(Protocolos, NomesIdaEVolta) {
 }
 
 TEST(Protocolos, QuadrosExatos) {
-  const TAjustesDoProtocolo comSoma{3, true};
   struct Caso {
     TProtocolo protocolo;
     const char* leitura;
@@ -72,19 +71,6 @@ TEST(Protocolos, QuadrosExatos) {
       // up to 0x384, and 0x7C brings them to a multiple of 256.
       {TProtocolo::PrixA, "1,000", 1234, {},
        Bytes({0x02, 0x00}) + "001000" + Bytes({0x00}) + "001234" "001234" + Bytes({0x0D, 0x7C})},
-      // SWA 0xED (three decimals, increment 1, even parity), SWB "p", SWC.
-      {TProtocolo::P03, "1,000", 0, {},
-       Bytes({0x02, 0xED, 0x70, 0x60}) + "001000" "000000" + Bytes({0x0D})},
-      {TProtocolo::P03, "1,000", 0, comSoma,
-       Bytes({0x02, 0xED, 0x70, 0x60}) + "001000" "000000" + Bytes({0x0D, 0x73})},
-      // Increment 2: bits 3-4 are 10 (0x75, parity bit set: 0xF5), the
-      // weight down to an even gram; increment 5: 11 (0x7D), a multiple of 5.
-      {TProtocolo::P03, "7,319", 0, {3, false, 2},
-       Bytes({0x02, 0xF5, 0x70, 0x60}) + "007318" "000000" + Bytes({0x0D})},
-      {TProtocolo::P03, "7,319", 0, {3, false, 5},
-       Bytes({0x02, 0x7D, 0x70, 0x60}) + "007315" "000000" + Bytes({0x0D})},
-      {TProtocolo::P03, "IIIII", 0, {},
-       Bytes({0x02, 0xED, 0x78, 0x60}) + "000000" "000000" + Bytes({0x0D})},
   };
   for (const auto& caso : casos)
     EXPECT_EQ(Hex(QuadroDaLeitura(caso.protocolo, caso.leitura, Virgula, caso.preco, caso.ajustes)),
@@ -113,7 +99,6 @@ TEST(Protocolos, OHostLeDeVoltaOPesoEOEstado) {
       {TProtocolo::Digitron, 0.01, [](std::string_view q) { return LerQuadroDePayload(q, 100); }},
       {TProtocolo::Quilos, 0.01, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
       {TProtocolo::PrixA, 0.001, [](std::string_view q) { return LerQuadroPrixA(q); }},
-      {TProtocolo::P03, 0.001, [](std::string_view q) { return LerQuadroP03(q, false); }},
   };
   for (const auto& leitor : leitores) {
     const std::string nome(NomeDoProtocolo(leitor.protocolo));
@@ -138,13 +123,6 @@ TEST(Protocolos, OHostLeDeVoltaOPesoEOEstado) {
       EXPECT_EQ(leitor.ler(QuadroDaLeitura(leitor.protocolo, codigo, Virgula, 0)).Estado, estado)
           << nome << " " << codigo;
   }
-}
-
-TEST(Protocolos, P03ComDuasCasasEComSoma) {
-  const TLidoPeloHost lido =
-      LerQuadroP03(QuadroDaLeitura(TProtocolo::P03, "7,318", Virgula, 0, {2, true}), true);
-  EXPECT_EQ(lido.Estado, "peso");
-  EXPECT_NEAR(lido.Quilos, 7.31, 1e-9);
 }
 
 TEST(Protocolos, SomasConferidasPorFora) {
