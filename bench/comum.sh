@@ -26,3 +26,37 @@ iniciar_medicao() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
 }
+
+# Writes the section NOME of the results file ARQUIVO from the standard
+# input: between the lines "<!-- NOME -->" and "<!-- /NOME -->", in its
+# place when the file has it, at the end otherwise, and the file begun when
+# there is none. Every other line stays as it was, so that one bench never
+# takes away another's figures. A file with the opening line and not the
+# closing one is left alone: which lines were the section's is unknown.
+gravar_secao() {
+  local arquivo=$1 nome=$2 secao novo
+  local inicio="<!-- $nome -->" fim="<!-- /$nome -->"
+  secao=$(mktemp) novo=$(mktemp)
+  cat >"$secao"
+  [ -f "$arquivo" ] || printf '# Benchmark results\n' >"$arquivo"
+  if grep -qxF "$inicio" "$arquivo" && ! grep -qxF "$fim" "$arquivo"; then
+    echo "$arquivo tem \"$inicio\" sem \"$fim\"; nada foi gravado." >&2
+    rm -f "$secao" "$novo"
+    return 1
+  fi
+  # The section's text is read from its file, never passed as an awk
+  # variable, whose backslashes awk would take as escapes.
+  awk -v inicio="$inicio" -v fim="$fim" -v secao="$secao" '
+    function escrever(  linha) {
+      print inicio
+      while ((getline linha < secao) > 0) print linha
+      print fim
+      feito = 1
+    }
+    $0 == inicio { dentro = 1; escrever(); next }
+    dentro { if ($0 == fim) dentro = 0; next }
+    { print }
+    END { if (!feito) { print ""; escrever() } }' "$arquivo" >"$novo"
+  cat "$novo" >"$arquivo"
+  rm -f "$secao" "$novo"
+}

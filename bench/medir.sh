@@ -2,14 +2,15 @@
 # Measures the tool on a virtual pair with monitoring on: reply latency over
 # 200 requests sent at random moments, CPU while watching an idle port, peak
 # memory, and the time from start to a mapped window. Prints a table and
-# writes it to bench/RESULTS.md. Not a test: the numbers depend on the machine.
+# writes it into bench/RESULTS.md, in a section of its own. Not a test: the
+# numbers depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/comum.sh
 
 readonly PEDIDOS=200 SEGUNDOS_OCIOSO=10
 readonly PASTA=$PWD/build/bench
-readonly RESULTADOS=bench/RESULTS.md
+readonly RESULTADOS=${BALANCA_RESULTADOS:-bench/RESULTS.md}
 
 agora_ns() { date +%s%N; }
 
@@ -61,12 +62,8 @@ resumir_latencias() {
 pico_de_memoria() { awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$PID_FERRAMENTA/status"; }
 
 escrever_resultados() {
-  local janela=$1 cpu=$2 perdidos=$3 min=$4 mediana=$5 p95=$6 max=$7 memoria=$8 latencia=""
-  # The section bench/medir_latencia.sh writes stays as it is.
-  [ ! -f "$RESULTADOS" ] || latencia=$(sed -n '/^<!-- latencia -->$/,/^<!-- \/latencia -->$/p' "$RESULTADOS")
-  {
-    echo "# Benchmark results"
-    echo
+  local janela=$1 cpu=$2 perdidos=$3 min=$4 mediana=$5 p95=$6 max=$7 memoria=$8 secao
+  secao=$(
     echo "$(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)."
     echo "Produced by \`bench/medir.sh\`; the tool on a socat pair under Xvfb, monitoring on."
     echo
@@ -80,8 +77,9 @@ escrever_resultados() {
     echo "| CPU while monitoring an idle port for $SEGUNDOS_OCIOSO s | $cpu % of one core | under 0.5 % |"
     echo "| Peak resident memory after the requests | $memoria MiB | |"
     echo "| Start to a mapped window | $janela ms | |"
-  } | tee "$RESULTADOS"
-  [ -z "$latencia" ] || printf '\n%s\n' "$latencia" >>"$RESULTADOS"
+  )
+  echo "$secao"
+  gravar_secao "$RESULTADOS" medir <<<"$secao"
 }
 
 principal() {

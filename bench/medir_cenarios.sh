@@ -19,8 +19,7 @@ readonly ESTABILIZAR=${ESTABILIZAR:-300} ESTABILIZAR_MS=${ESTABILIZAR_MS:-50}
 readonly ATRASOS=${ATRASOS:-300} ATRASOS_PADRAO=${ATRASOS_PADRAO:-60} ATRASO_MS=${ATRASO_MS:-50}
 readonly LIMITE_MS=3000 # a request without its reply by then is missed
 readonly PASTA=$PWD/build/bench-cenarios
-readonly RESULTADOS=bench/RESULTS.md
-readonly MARCA_INICIO='<!-- cenarios -->' MARCA_FIM='<!-- /cenarios -->'
+readonly RESULTADOS=${BALANCA_RESULTADOS:-bench/RESULTS.md}
 PID_FERRAMENTA='' PID_XVFB=''
 
 controle() { build/balanca-controle --ini "$PASTA/balanca-virtual.INI" "$@"; }
@@ -97,9 +96,8 @@ tabela() {
 }
 
 escrever_resultados() {
-  local linhas=$1 secao resto=""
+  local linhas=$1 secao
   secao=$(
-    echo "$MARCA_INICIO"
     echo "## How close settling and delays land"
     echo
     echo "$(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1 /proc/loadavg)."
@@ -108,10 +106,8 @@ escrever_resultados() {
     echo "| What | Mode | Runs | Lateness: median | p99 | max |"
     echo "|---|---|---|---|---|---|"
     tabela "$linhas"
-    echo "$MARCA_FIM"
   )
-  [ -f "$RESULTADOS" ] && resto=$(sed "/^$MARCA_INICIO\$/,/^${MARCA_FIM//\//\\/}\$/d" "$RESULTADOS")
-  printf '%s\n\n%s\n' "$resto" "$secao" >"$RESULTADOS"
+  gravar_secao "$RESULTADOS" cenarios <<<"$secao"
   echo "$secao"
 }
 

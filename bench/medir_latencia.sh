@@ -22,8 +22,7 @@ readonly SEGUIDOS_PADRAO=${SEGUIDOS_PADRAO:-100} ALEATORIOS_PADRAO=${ALEATORIOS_
 readonly PAUSA_MS=100 PAUSA_PADRAO_MS=600
 readonly LIMITE_MS=2000 # a request without its reply by then is missed
 readonly PASTA=$PWD/build/bench-latencia
-readonly RESULTADOS=bench/RESULTS.md
-readonly MARCA_INICIO='<!-- latencia -->' MARCA_FIM='<!-- /latencia -->'
+readonly RESULTADOS=${BALANCA_RESULTADOS:-bench/RESULTS.md}
 
 preparar_pasta() {
   preparar_pasta_da_ferramenta "$PASTA"
@@ -128,9 +127,8 @@ tabela() {
 }
 
 escrever_resultados() {
-  local linhas=$1 secao resto=""
+  local linhas=$1 secao
   secao=$(
-    echo "$MARCA_INICIO"
     echo "## Reply latency by mode"
     echo
     echo "$(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)."
@@ -139,10 +137,8 @@ escrever_resultados() {
     echo "| Responder | Requests | Missed ($LIMITE_MS ms limit) | min | median | p99 | max |"
     echo "|---|---|---|---|---|---|---|"
     tabela "$linhas"
-    echo "$MARCA_FIM"
   )
-  [ -f "$RESULTADOS" ] && resto=$(sed "/^$MARCA_INICIO\$/,/^${MARCA_FIM//\//\\/}\$/d" "$RESULTADOS")
-  printf '%s\n\n%s\n' "$resto" "$secao" >"$RESULTADOS"
+  gravar_secao "$RESULTADOS" latencia <<<"$secao"
   echo "$secao"
 }
 
