@@ -60,3 +60,22 @@ gravar_secao() {
   cat "$novo" >"$arquivo"
   rm -f "$secao" "$novo"
 }
+
+# Each figure is the median of RODADAS runs in one sitting: a single run
+# on a machine that others share can fall on a busy moment.
+readonly RODADAS=${RODADAS:-3}
+
+# Reads lines of figures, one line a run, and prints one line with the
+# median of each column (of an even count, the lower of the middle two: a
+# figure some run really gave).
+mediana_por_coluna() {
+  awk '{ for (k = 1; k <= NF; k++) v[k, NR] = $k; if (NF > n) n = NF }
+    END {
+      for (k = 1; k <= n; k++) {
+        for (i = 1; i <= NR; i++) c[i] = v[k, i]
+        for (i = 2; i <= NR; i++) for (j = i; j > 1 && c[j - 1] + 0 > c[j] + 0; j--) { t = c[j]; c[j] = c[j - 1]; c[j - 1] = t }
+        printf "%s%s", (k > 1 ? " " : ""), c[int((NR + 1) / 2)]
+      }
+      print ""
+    }'
+}
