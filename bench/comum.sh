@@ -26,3 +26,56 @@ iniciar_medicao() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
 }
+
+# Writes the section NOME of the results file ARQUIVO from the standard
+# input: between the lines "<!-- NOME -->" and "<!-- /NOME -->", in its
+# place when the file has it, at the end otherwise, and the file begun when
+# there is none. Every other line stays as it was, so that one bench never
+# takes away another's figures. A file with the opening line and not the
+# closing one is left alone: which lines were the section's is unknown.
+gravar_secao() {
+  local arquivo=$1 nome=$2 secao novo
+  local inicio="<!-- $nome -->" fim="<!-- /$nome -->"
+  secao=$(mktemp) novo=$(mktemp)
+  cat >"$secao"
+  [ -f "$arquivo" ] || printf '# Benchmark results\n' >"$arquivo"
+  if grep -qxF "$inicio" "$arquivo" && ! grep -qxF "$fim" "$arquivo"; then
+    echo "$arquivo tem \"$inicio\" sem \"$fim\"; nada foi gravado." >&2
+    rm -f "$secao" "$novo"
+    return 1
+  fi
+  # The section's text is read from its file, never passed as an awk
+  # variable, whose backslashes awk would take as escapes.
+  awk -v inicio="$inicio" -v fim="$fim" -v secao="$secao" '
+    function escrever(  linha) {
+      print inicio
+      while ((getline linha < secao) > 0) print linha
+      print fim
+      feito = 1
+    }
+    $0 == inicio { dentro = 1; escrever(); next }
+    dentro { if ($0 == fim) dentro = 0; next }
+    { print }
+    END { if (!feito) { print ""; escrever() } }' "$arquivo" >"$novo"
+  cat "$novo" >"$arquivo"
+  rm -f "$secao" "$novo"
+}
+
+# Each figure is the median of RODADAS runs in one sitting: a single run
+# on a machine that others share can fall on a busy moment.
+readonly RODADAS=${RODADAS:-3}
+
+# Reads lines of figures, one line a run, and prints one line with the
+# median of each column (of an even count, the lower of the middle two: a
+# figure some run really gave).
+mediana_por_coluna() {
+  awk '{ for (k = 1; k <= NF; k++) v[k, NR] = $k; if (NF > n) n = NF }
+    END {
+      for (k = 1; k <= n; k++) {
+        for (i = 1; i <= NR; i++) c[i] = v[k, i]
+        for (i = 2; i <= NR; i++) for (j = i; j > 1 && c[j - 1] + 0 > c[j] + 0; j--) { t = c[j]; c[j] = c[j - 1]; c[j - 1] = t }
+        printf "%s%s", (k > 1 ? " " : ""), c[int((NR + 1) / 2)]
+      }
+      print ""
+    }'
+}

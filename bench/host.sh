@@ -7,14 +7,13 @@
 # pseudo-terminal, a round trip to the supervisor, with 0, 100 and 1,000
 # other threads waiting in TIOCMIWAIT on the same port. Each figure is the
 # median of five runs of bench/chamadas.c, itself the median of 1,000
-# batches (see there why). Writes the table into bench/RESULTS.md under its
-# own heading, leaving the rest of the file as it is. Not a test: the
-# numbers depend on the machine.
+# batches (see there why). Writes the table into bench/RESULTS.md, in a
+# section of its own. Not a test: the numbers depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/comum.sh
 
-readonly PASTA=build/bench-host RESULTADOS=bench/RESULTS.md
-readonly TITULO="## balanca-host"
+readonly PASTA=build/bench-host RESULTADOS=${BALANCA_RESULTADOS:-bench/RESULTS.md}
 readonly VEZES=1000000 MODEM=10000 MODEM_COM_ESPERAS=2000
 
 compilar_programas() {
@@ -86,14 +85,9 @@ inicio() {
 }
 
 escrever_resultados() {
-  local cabecalho=$1 tabela=$2 antes depois
-  antes=$(awk -v t="$TITULO" '$0 == t { exit } { print }' "$RESULTADOS")
-  # What follows this section (the next heading or marker) stays.
-  depois=$(awk -v t="$TITULO" 'f && /^(## |<!--)/ { p = 1 } p { print } $0 == t { f = 1 }' \
-    "$RESULTADOS")
-  {
-    printf '%s\n\n' "$antes"
-    echo "$TITULO"
+  local cabecalho=$1 tabela=$2 secao
+  secao=$(
+    echo "## balanca-host"
     echo
     echo "$cabecalho"
     echo "Produced by \`bench/host.sh\`; nanoseconds per call, the median of five runs, each the"
@@ -110,13 +104,9 @@ escrever_resultados() {
     echo "With threads waiting, the supervisor's own work per call stays the same; what grows"
     echo "is the kernel's: each poll, receive, validity check and answer on the seccomp"
     echo "listener walks its list of pending notifications, where the waits sit."
-    if [ -n "$depois" ]; then
-      echo
-      echo "$depois"
-    fi
-  } >"$RESULTADOS.novo"
-  mv "$RESULTADOS.novo" "$RESULTADOS"
-  sed -n "/^$TITULO\$/,/^<!--/p" "$RESULTADOS"
+  )
+  gravar_secao "$RESULTADOS" host <<<"$secao"
+  echo "$secao"
 }
 
 principal() {

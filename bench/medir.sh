@@ -2,14 +2,15 @@
 # Measures the tool on a virtual pair with monitoring on: reply latency over
 # 200 requests sent at random moments, CPU while watching an idle port, peak
 # memory, and the time from start to a mapped window. Prints a table and
-# writes it to bench/RESULTS.md. Not a test: the numbers depend on the machine.
+# writes it into bench/RESULTS.md, in a section of its own. Not a test: the
+# numbers depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/comum.sh
 
-readonly PEDIDOS=200 SEGUNDOS_OCIOSO=10
+readonly PEDIDOS=${PEDIDOS:-200} SEGUNDOS_OCIOSO=${SEGUNDOS_OCIOSO:-10}
 readonly PASTA=$PWD/build/bench
-readonly RESULTADOS=bench/RESULTS.md
+readonly RESULTADOS=${BALANCA_RESULTADOS:-bench/RESULTS.md}
 
 agora_ns() { date +%s%N; }
 
@@ -61,18 +62,14 @@ resumir_latencias() {
 pico_de_memoria() { awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$PID_FERRAMENTA/status"; }
 
 escrever_resultados() {
-  local janela=$1 cpu=$2 perdidos=$3 min=$4 mediana=$5 p95=$6 max=$7 memoria=$8 latencia=""
-  # The section bench/medir_latencia.sh writes stays as it is.
-  [ ! -f "$RESULTADOS" ] || latencia=$(sed -n '/^<!-- latencia -->$/,/^<!-- \/latencia -->$/p' "$RESULTADOS")
-  {
-    echo "# Benchmark results"
-    echo
+  local janela=$1 cpu=$2 perdidos=$3 min=$4 mediana=$5 p95=$6 max=$7 memoria=$8 secao
+  secao=$(
     echo "$(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)."
-    echo "Produced by \`bench/medir.sh\`; the tool on a socat pair under Xvfb, monitoring on."
+    echo "Produced by \`bench/medir.sh\`; the tool on a socat pair under Xvfb, monitoring on. Each figure is the median of $RODADAS runs in this one sitting, each with a tool of its own; the missed replies are all the runs' together."
     echo
     echo "| Measure | Result | Aim |"
     echo "|---|---|---|"
-    echo "| Reply latency, $PEDIDOS requests at random moments (whole ms): min | $min ms | under 5 ms |"
+    echo "| Reply latency, $RODADAS x $PEDIDOS requests at random moments (whole ms): min | $min ms | under 5 ms |"
     echo "| median | $mediana ms | near 250 ms |"
     echo "| p95 | $p95 ms | |"
     echo "| max | $max ms | under 510 ms |"
@@ -80,13 +77,14 @@ escrever_resultados() {
     echo "| CPU while monitoring an idle port for $SEGUNDOS_OCIOSO s | $cpu % of one core | under 0.5 % |"
     echo "| Peak resident memory after the requests | $memoria MiB | |"
     echo "| Start to a mapped window | $janela ms | |"
-  } | tee "$RESULTADOS"
-  [ -z "$latencia" ] || printf '\n%s\n' "$latencia" >>"$RESULTADOS"
+  )
+  echo "$secao"
+  gravar_secao "$RESULTADOS" medir <<<"$secao"
 }
 
-principal() {
-  iniciar_medicao
-  preparar_pasta_da_ferramenta "$PASTA"
+# One run, with a tool of its own: "janela cpu perdidos min mediana p95 max
+# memoria" on one line.
+medir_uma_rodada() {
   # The scale's own locale for the tool only: the figures below keep dots.
   LC_ALL=pt_BR.UTF-8 iniciar_na_tela_virtual "$PASTA/balanca-virtual" "$PASTA/.tela_virtual"
   local janela cpu latencias perdidos estatisticas memoria
@@ -94,15 +92,29 @@ principal() {
   esperar_janela
   ligar_monitoracao
   esperar_porta_aberta "$PASTA/portas/balanca"
-  echo "Medindo a CPU com a porta ociosa por $SEGUNDOS_OCIOSO s..."
+  echo "Medindo a CPU com a porta ociosa por $SEGUNDOS_OCIOSO s..." >&2
   cpu=$(medir_cpu_ociosa)
-  echo "Enviando $PEDIDOS pedidos..."
+  echo "Enviando $PEDIDOS pedidos..." >&2
   latencias=$PASTA/latencias.txt
   medir_latencias >"$latencias"
   { read -r perdidos; read -r estatisticas; } < <(resumir_latencias "$latencias")
   memoria=$(pico_de_memoria)
+  encerrar_ferramenta
+  echo "$janela $cpu $perdidos $estatisticas $memoria"
+}
+
+principal() {
+  iniciar_medicao
+  preparar_pasta_da_ferramenta "$PASTA"
+  local rodadas=() r perdidos=0 figuras
+  for ((r = 1; r <= RODADAS; r++)); do
+    echo "Rodada $r de $RODADAS" >&2
+    rodadas+=("$(medir_uma_rodada)")
+    perdidos=$((perdidos + $(cut -d' ' -f3 <<<"${rodadas[-1]}")))
+  done
+  figuras=$(printf '%s\n' "${rodadas[@]}" | mediana_por_coluna | awk -v p="$perdidos" '{ $3 = p; print }')
   # shellcheck disable=SC2086
-  escrever_resultados "$janela" "$cpu" "$perdidos" $estatisticas "$memoria"
+  escrever_resultados $figuras
 }
 
 principal

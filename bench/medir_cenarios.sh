@@ -3,7 +3,8 @@
 # reply modes: estabilizar's switch from IIIII to the weight, and the delay
 # of "falha atraso". Prints a table and writes it into bench/RESULTS.md, in
 # a section of its own. Not a test: the numbers depend on the machine and on
-# what else runs on it. The run is bounded: about two to three minutes.
+# what else runs on it. The run is bounded: about two to three minutes a
+# run, RODADAS (3) runs.
 #
 # The switch is timed by the tool's own JSON log, from the command's arrival
 # to the "estabilizado" event (both to the millisecond). The delay is timed
@@ -19,8 +20,7 @@ readonly ESTABILIZAR=${ESTABILIZAR:-300} ESTABILIZAR_MS=${ESTABILIZAR_MS:-50}
 readonly ATRASOS=${ATRASOS:-300} ATRASOS_PADRAO=${ATRASOS_PADRAO:-60} ATRASO_MS=${ATRASO_MS:-50}
 readonly LIMITE_MS=3000 # a request without its reply by then is missed
 readonly PASTA=$PWD/build/bench-cenarios
-readonly RESULTADOS=bench/RESULTS.md
-readonly MARCA_INICIO='<!-- cenarios -->' MARCA_FIM='<!-- /cenarios -->'
+readonly RESULTADOS=${BALANCA_RESULTADOS:-bench/RESULTS.md}
 PID_FERRAMENTA='' PID_XVFB=''
 
 controle() { build/balanca-controle --ini "$PASTA/balanca-virtual.INI" "$@"; }
@@ -67,14 +67,14 @@ medir_estabilizar() {
   echo "estabilizar|$nome|$(atrasos_da_estabilizacao)"
 }
 
-# medidor's "count missed min median p99 max", less the delay asked.
+# "count median p99 max missed" of medidor's figures, less the delay asked.
 medir_atraso() {
   local nome=$1 quantos=$2
   echo "Medindo falha atraso ($nome): $quantos pedidos de $ATRASO_MS ms..." >&2
   controle falha atraso "$ATRASO_MS" >/dev/null
   "$PASTA/medidor" "$PASTA/portas/host" "$quantos" 0 "$LIMITE_MS" |
     awk -v ms="$ATRASO_MS" -v nome="$nome" '{
-      printf "atraso|%s|%d %.0f %.0f %.0f (%d missed)\n", nome, $1, $4 - ms, $5 - ms, $6 - ms, $2 }'
+      printf "atraso|%s|%d %.0f %.0f %.0f %d\n", nome, $1, $4 - ms, $5 - ms, $6 - ms, $2 }'
   controle falha nenhuma >/dev/null
 }
 
@@ -87,31 +87,39 @@ medir_modo() {
   encerrar_ferramenta
 }
 
+# One line per measure and mode out of the RODADAS runs' lines in CRU: each
+# figure the median of the runs, the missed replies all the runs' together.
+combinar_rodadas() {
+  local cru=$1 chave figuras perdidos
+  awk -F'|' '!visto[$1 "|" $2]++ { print $1 "|" $2 }' "$cru" | while IFS= read -r chave; do
+    figuras=$(awk -F'|' -v k="$chave" '$1 "|" $2 == k { print $3 }' "$cru")
+    perdidos=$(awk '{ s += $5 } END { print s + 0 }' <<<"$figuras")
+    echo "$chave|$(mediana_por_coluna <<<"$figuras" | awk -v p="$perdidos" 'NF >= 5 { $5 = p } { print }')"
+  done
+}
+
 tabela() {
-  awk -F'|' '{
+  awk -F'|' -v rodadas="$RODADAS" '{
     split($3, f, " ")
     o = ($1 == "estabilizar") ? "`estabilizar 0,100 '"$ESTABILIZAR_MS"'`: IIIII to the weight" \
                               : "`falha atraso '"$ATRASO_MS"'`: ENQ to the reply"
-    extra = ($1 == "atraso") ? " " f[5] " " f[6] : ""
-    printf "| %s | %s | %s%s | %s ms | %s ms | %s ms |\n", o, $2, f[1], extra, f[2], f[3], f[4] }' "$1"
+    extra = ($1 == "atraso") ? " (" f[5] " missed)" : ""
+    printf "| %s | %s | %d x %s%s | %s ms | %s ms | %s ms |\n", o, $2, rodadas, f[1], extra, f[2], f[3], f[4] }' "$1"
 }
 
 escrever_resultados() {
-  local linhas=$1 secao resto=""
+  local linhas=$1 secao
   secao=$(
-    echo "$MARCA_INICIO"
     echo "## How close settling and delays land"
     echo
     echo "$(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1 /proc/loadavg)."
-    echo "Produced by \`bench/medir_cenarios.sh\` with \`--sem-janela\` on one socat pair. Lateness is the time taken beyond what was asked (negative: early). The switch of \`estabilizar\` is timed by the tool's JSON log, from the command's arrival to the \`estabilizado\` event, both to the whole millisecond. The delay of \`falha atraso\` is timed on the host's side (\`bench/medidor.c\`, requests back to back), from ENQ written to ETX read, less the delay; with the 500 ms tick the reply goes at the first tick after its delay, so there it is up to a tick late by design (a request is read at a tick, and its reply waits for a later one)."
+    echo "Produced by \`bench/medir_cenarios.sh\` with \`--sem-janela\` on one socat pair. Lateness is the time taken beyond what was asked (negative: early). The switch of \`estabilizar\` is timed by the tool's JSON log, from the command's arrival to the \`estabilizado\` event, both to the whole millisecond. The delay of \`falha atraso\` is timed on the host's side (\`bench/medidor.c\`, requests back to back), from ENQ written to ETX read, less the delay; with the 500 ms tick the reply goes at the first tick after its delay, so there it is up to a tick late by design (a request is read at a tick, and its reply waits for a later one). Each figure is the median of $RODADAS runs in this one sitting, each with a tool of its own; the missed replies are all the runs' together. No bare responder is measured here: it has no scenario to play."
     echo
     echo "| What | Mode | Runs | Lateness: median | p99 | max |"
     echo "|---|---|---|---|---|---|"
     tabela "$linhas"
-    echo "$MARCA_FIM"
   )
-  [ -f "$RESULTADOS" ] && resto=$(sed "/^$MARCA_INICIO\$/,/^${MARCA_FIM//\//\\/}\$/d" "$RESULTADOS")
-  printf '%s\n\n%s\n' "$resto" "$secao" >"$RESULTADOS"
+  gravar_secao "$RESULTADOS" cenarios <<<"$secao"
   echo "$secao"
 }
 
@@ -122,11 +130,13 @@ principal() {
   trap 'exit 143' TERM
   preparar_pasta_da_ferramenta "$PASTA"
   cc -O2 -Wall -Wextra -o "$PASTA/medidor" bench/medidor.c
-  local linhas=$PASTA/linhas.txt
-  {
+  local linhas=$PASTA/linhas.txt r
+  for ((r = 1; r <= RODADAS; r++)); do
+    echo "Rodada $r de $RODADAS" >&2
     medir_modo "immediate replies" "$ATRASOS" --resposta-imediata
     medir_modo "default (500 ms tick)" "$ATRASOS_PADRAO"
-  } >"$linhas"
+  done >"$linhas.cru"
+  combinar_rodadas "$linhas.cru" >"$linhas"
   escrever_resultados "$linhas"
 }
 

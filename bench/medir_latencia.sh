@@ -22,8 +22,7 @@ readonly SEGUIDOS_PADRAO=${SEGUIDOS_PADRAO:-100} ALEATORIOS_PADRAO=${ALEATORIOS_
 readonly PAUSA_MS=100 PAUSA_PADRAO_MS=600
 readonly LIMITE_MS=2000 # a request without its reply by then is missed
 readonly PASTA=$PWD/build/bench-latencia
-readonly RESULTADOS=bench/RESULTS.md
-readonly MARCA_INICIO='<!-- latencia -->' MARCA_FIM='<!-- /latencia -->'
+readonly RESULTADOS=${BALANCA_RESULTADOS:-bench/RESULTS.md}
 
 preparar_pasta() {
   preparar_pasta_da_ferramenta "$PASTA"
@@ -51,21 +50,31 @@ cpu_ns() {
   echo "$total"
 }
 
-# One table line per pattern: NOME's figures back to back, then at random
-# moments; then the CPU time PID_FERRAMENTA took for both, and the requests
-# it answered.
+# One table line per pattern, over RODADAS runs of both: NOME's figures back
+# to back, then at random moments, each the median of the runs but the
+# missed replies, which are all the runs' together; then the CPU time
+# PID_FERRAMENTA took per request answered (the median of the runs) and the
+# requests it answered in all.
 medir_os_dois() {
-  local nome=$1 seguidos=$2 aleatorios=$3 pausa=$4 antes depois f1 f2
-  echo "Medindo $nome: $seguidos seguidos, $aleatorios em momentos aleatórios..." >&2
-  antes=$(cpu_ns "$PID_FERRAMENTA")
-  f1=$(medir "$seguidos" 0)
-  f2=$(medir "$aleatorios" "$pausa")
-  depois=$(cpu_ns "$PID_FERRAMENTA")
-  echo "$nome|seguidos|$f1"
-  echo "$nome|aleatorios|$f2"
-  read -r _ falta1 _ <<<"$f1"
-  read -r _ falta2 _ <<<"$f2"
-  echo "$nome|cpu|$((depois - antes)) $((seguidos - falta1 + aleatorios - falta2))"
+  local nome=$1 seguidos=$2 aleatorios=$3 pausa=$4 antes depois f1 f2 r respondidos
+  local -a linhas1=() linhas2=() cpus=()
+  local falta1 falta2 perdidos1=0 perdidos2=0 total=0
+  for ((r = 1; r <= RODADAS; r++)); do
+    echo "Medindo $nome, rodada $r de $RODADAS: $seguidos seguidos, $aleatorios em momentos aleatórios..." >&2
+    antes=$(cpu_ns "$PID_FERRAMENTA")
+    f1=$(medir "$seguidos" 0)
+    f2=$(medir "$aleatorios" "$pausa")
+    depois=$(cpu_ns "$PID_FERRAMENTA")
+    read -r _ falta1 _ <<<"$f1"
+    read -r _ falta2 _ <<<"$f2"
+    respondidos=$((seguidos - falta1 + aleatorios - falta2))
+    linhas1+=("$f1") linhas2+=("$f2")
+    cpus+=("$(((depois - antes) / (respondidos > 0 ? respondidos : 1)))")
+    perdidos1=$((perdidos1 + falta1)) perdidos2=$((perdidos2 + falta2)) total=$((total + respondidos))
+  done
+  echo "$nome|seguidos|$(printf '%s\n' "${linhas1[@]}" | mediana_por_coluna | awk -v p="$perdidos1" '{ $2 = p; print }')"
+  echo "$nome|aleatorios|$(printf '%s\n' "${linhas2[@]}" | mediana_por_coluna | awk -v p="$perdidos2" '{ $2 = p; print }')"
+  echo "$nome|cpu|$(printf '%s\n' "${cpus[@]}" | mediana_por_coluna) $total"
 }
 
 medir_respondedor() {
@@ -93,15 +102,22 @@ medir_ferramenta() {
   encerrar_ferramenta
 }
 
-# The lines of medir_os_dois as a Markdown table, then the aims for the
-# immediate mode, each with whether this run met it.
+# The lines of medir_os_dois as a Markdown table, each of the tool's figures
+# with its ratio to the bare responder's in the same pattern, then the aims
+# for the immediate mode, each with whether this run met it.
 tabela() {
-  awk -F'|' '
-    function ms(v) { return v == "-" ? "-" : v " ms" }
-    $2 == "cpu" { split($3, c, " "); n++; quem[n] = $1; ns[n] = c[1]; pedidos[n] = c[2]; next }
+  awk -F'|' -v rodadas="$RODADAS" '
+    function ms(v, k) {
+      if (v == "-") return "-"
+      if (quem !~ /^bare/ && base[padrao, k] > 0) return sprintf("%s ms (x%.1f)", v, v / base[padrao, k])
+      return v " ms"
+    }
+    $2 == "cpu" { split($3, c, " "); n++; nomes[n] = $1; ns[n] = c[1]; pedidos[n] = c[2]; next }
     { split($3, f, " ")
-      padrao = ($2 == "seguidos") ? "back to back" : "at random moments"
-      printf "| %s | %s %s | %s | %s | %s | %s | %s |\n", $1, f[1], padrao, f[2], ms(f[3]), ms(f[4]), ms(f[5]), ms(f[6])
+      quem = $1; padrao = $2
+      if (quem ~ /^bare/) for (k = 3; k <= 6; k++) base[padrao, k] = f[k]
+      printf "| %s | %d x %s %s | %s | %s | %s | %s | %s |\n", $1, rodadas, f[1],
+        (padrao == "seguidos") ? "back to back" : "at random moments", f[2], ms(f[3], 3), ms(f[4], 4), ms(f[5], 5), ms(f[6], 6)
       if ($1 ~ /^bare/) chao[$2] = f[4]
       if ($1 ~ /immediate/) {
         falta += f[2]
@@ -120,29 +136,26 @@ tabela() {
       print "| Responder | CPU per request answered (user + system, all threads) | Requests answered | Against the bare responder |"
       print "|---|---|---|---|"
       for (i = 1; i <= n; i++) {
-        us = pedidos[i] > 0 ? ns[i] / pedidos[i] / 1000 : 0
-        if (quem[i] ~ /^bare/) base = us
-        printf "| %s | %.1f µs | %d | %s |\n", quem[i], us, pedidos[i], (base > 0 ? sprintf("%.1fx", us / base) : "-")
+        us = ns[i] / 1000
+        if (nomes[i] ~ /^bare/) cpu_base = us
+        printf "| %s | %.1f µs | %d | %s |\n", nomes[i], us, pedidos[i], (cpu_base > 0 ? sprintf("%.1fx", us / cpu_base) : "-")
       }
     }' "$1"
 }
 
 escrever_resultados() {
-  local linhas=$1 secao resto=""
+  local linhas=$1 secao
   secao=$(
-    echo "$MARCA_INICIO"
     echo "## Reply latency by mode"
     echo
     echo "$(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)."
-    echo "Produced by \`bench/medir_latencia.sh\`; one socat pair, the host's side in C (\`bench/medidor.c\`), the time from ENQ written to ETX read. Random moments: a rest below $PAUSA_MS ms before each request ($PAUSA_PADRAO_MS ms in the default mode, so that requests fall anywhere in its tick). The default mode gets fewer requests: at up to 500 ms each, 10,000 would take over an hour. CPU per request: the time on a processor of all the responder's threads (\`/proc/PID/task/*/schedstat\`) over both patterns, divided by the requests it answered; the tool runs with its window under Xvfb and its traffic log to a file, and in the default mode its idle ticks count too."
+    echo "Produced by \`bench/medir_latencia.sh\`; one socat pair, the host's side in C (\`bench/medidor.c\`), the time from ENQ written to ETX read. Random moments: a rest below $PAUSA_MS ms before each request ($PAUSA_PADRAO_MS ms in the default mode, so that requests fall anywhere in its tick). The default mode gets fewer requests: at up to 500 ms each, 10,000 would take over an hour. CPU per request: the time on a processor of all the responder's threads (\`/proc/PID/task/*/schedstat\`) over both patterns, divided by the requests it answered. Every figure is the median of $RODADAS runs in this one sitting, and the tool's have beside them their ratio to the bare responder's in the same pattern; the missed replies are all the runs' together. The tool runs with its window under Xvfb and its traffic log to a file, and in the default mode its idle ticks count too."
     echo
     echo "| Responder | Requests | Missed ($LIMITE_MS ms limit) | min | median | p99 | max |"
     echo "|---|---|---|---|---|---|---|"
     tabela "$linhas"
-    echo "$MARCA_FIM"
   )
-  [ -f "$RESULTADOS" ] && resto=$(sed "/^$MARCA_INICIO\$/,/^${MARCA_FIM//\//\\/}\$/d" "$RESULTADOS")
-  printf '%s\n\n%s\n' "$resto" "$secao" >"$RESULTADOS"
+  gravar_secao "$RESULTADOS" latencia <<<"$secao"
   echo "$secao"
 }
 

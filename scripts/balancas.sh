@@ -10,7 +10,10 @@
 # lets it go when the last of them ends, however it ended, so a new start of
 # the name finds nothing of the old run left. What the file says (who holds
 # it) serves the message, and to tell a run still alive from what a run
-# killed with its watcher left behind.
+# killed with its watcher left behind. Everything run.sh starts carries, in
+# its environment, a mark of the run that started it: what a run killed
+# before it could write down what it had started (in its first moments) is
+# known by that mark.
 #
 # Needs par_virtual.sh, tela_virtual.sh and nome_dev.sh.
 
@@ -54,15 +57,17 @@ descricao_da_balanca() {
   if [ -n "$NOME_BALANCA" ]; then echo "\"$NOME_BALANCA\""; else echo "padrão"; fi
 }
 
-# Takes the scale's lock, or fails at once naming the run that holds it;
-# nothing of a live run is touched. When the run that holds it is gone,
-# killed together with its watcher, what it left (the tool, the pair, the
-# virtual display) is ended and the name taken back. Run it before anything
-# else is started.
+# Takes the scale's lock, or fails naming the run that holds it; nothing of
+# a live run is touched. When the run that holds it is gone, killed at any
+# moment, what it left (the tool, the pair, the virtual display, its
+# watcher) is ended and the name taken back. A holder that is neither
+# is given a few seconds: a shell of the dead run's own, about to end, or a
+# run that has just taken the lock and is writing its name. Run it before
+# anything else is started.
 reservar_balanca() {
   mkdir -p "$PASTA_BALANCA"
   travar_balanca -n && return 0
-  if ! restos_de_execucao_morta; then
+  if execucao_viva || ! esperar_ate 3 restos_de_execucao_morta; then
     recusar_balanca
     return 1
   fi
@@ -82,11 +87,34 @@ travar_balanca() {
     return 1
   fi
   printf 'run.sh pid %s, desde %s; o host abre %s' "$$" "$(date '+%F %T')" "$PORTAS/host" >"$TRAVA"
+  export BALANCA_EXECUCAO
+  BALANCA_EXECUCAO=$(marca_da_execucao "$$")
+}
+
+# The mark of the run.sh RUN of this scale, which all it starts inherits.
+marca_da_execucao() { echo "run.sh pid $1 de $TRAVA"; }
+
+# Whether PID was started by the run that the lock file names. Only what was
+# started with the mark carries it in /proc (a shell that forked off run.sh
+# does not); a process of another user cannot be read and does not.
+marcado_pela_execucao() {
+  local pid=$1 run=$2
+  [ -n "$run" ] && tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null |
+    grep -qxF "BALANCA_EXECUCAO=$(marca_da_execucao "$run")"
+}
+
+# Whether the run.sh the lock file names holds it: that run is alive.
+execucao_viva() {
+  local run
+  run=$(pid_na_trava run.sh)
+  [ -n "$run" ] && [[ " $(echo $(donos_da_trava)) " == *" $run "* ]]
 }
 
 recusar_balanca() {
   local run
   run=$(pid_na_trava run.sh)
+  # A run.sh gone for good is no use to kill: what holds the name is.
+  execucao_viva || run=$(echo $(donos_da_trava))
   echo "A balança $(descricao_da_balanca) já está em execução ($(cat "$TRAVA" 2>/dev/null))." >&2
   echo "Nada foi mudado nela. Encerre-a (Ctrl+C no terminal dela${run:+, ou: kill $run}) ou escolha outro nome: ./run.sh OUTRO" >&2
 }
@@ -103,32 +131,42 @@ donos_da_trava() {
 }
 
 # Succeeds, setting RESTOS (empty when the holders have ended meanwhile),
-# when every holder of the lock is the tool, the
-# pair or the virtual display the lock file names (or the display's own
-# server, a child of xvfb-run): run.sh and its watcher are gone. Any other
-# holder, run.sh or its watcher among them, or a run that has just taken the
-# lock and not yet written its name, means the run is alive.
+# when every holder of the lock is the tool, the pair or the virtual display
+# the lock file names, or anything else the run it names started: that
+# run.sh is gone. Any other holder, run.sh itself among them, means a run
+# that may be alive.
 restos_de_execucao_morta() {
-  local donos dono restos=() ferramenta socat xvfb
+  local donos dono restos=() run ferramenta socat xvfb
   command -v fuser >/dev/null || return 1
   donos=$(donos_da_trava)
+  run=$(pid_na_trava run.sh)
   ferramenta=$(pid_na_trava ferramenta) socat=$(pid_na_trava socat) xvfb=$(pid_na_trava xvfb-run)
   for dono in $donos; do
+    [ "$dono" != "$run" ] || return 1
     case " $ferramenta $socat $xvfb " in
       *" $dono "*) ;;
-      *) [ -n "$xvfb" ] && [ "$(ps -o ppid= -p "$dono" | tr -d ' ')" = "$xvfb" ] || return 1 ;;
+      *) marcado_pela_execucao "$dono" "$run" || return 1 ;;
     esac
     restos+=("$dono")
   done
   RESTOS=${restos[*]}
 }
 
+# The tool among RESTOS: the one the lock file names, or, when the run died
+# before writing it, the one that runs the tool's program.
+ferramenta_nos_restos() {
+  local pid
+  for pid in $RESTOS; do
+    [ "$pid" = "$(pid_na_trava ferramenta)" ] || [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = balanca-virtual ] &&
+      echo "$pid"
+  done
+}
+
 # Ends what restos_de_execucao_morta found, the tool first, as the watcher
 # would have.
 encerrar_restos() {
-  local ferramenta pid
-  ferramenta=$(pid_na_trava ferramenta)
-  case " $RESTOS " in *" $ferramenta "*) encerrar_processo "$ferramenta" 20 ;; esac
+  local pid
+  for pid in $(ferramenta_nos_restos); do encerrar_processo "$pid" 20; done
   for pid in $RESTOS; do encerrar_processo "$pid" 10; done
   remover_nome_dev_da_trava
 }

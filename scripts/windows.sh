@@ -14,6 +14,14 @@ PASTA_WINDOWS=${PASTA_WINDOWS:-build/windows}
 
 source "$(dirname "${BASH_SOURCE[0]}")/par_virtual.sh"
 
+# Wine turns Unix file names into Windows ones in the charset of the
+# locale: under C (LANG unset, as root on a fresh machine) a folder's "ç"
+# reaches a program as "C'", and a program started under UTF-8 names the
+# same file otherwise. Every Wine step of ours runs under UTF-8, then.
+usar_utf8_no_wine() {
+  [ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
+}
+
 compilar_windows() {
   cmake -S cmake/windows -B "$PASTA_WINDOWS" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -55,6 +63,7 @@ portas_ligadas() {
 preparar_wine() {
   local prefixo=$1 portas=$2 registro="$1.log" nome destino
   export WINEPREFIX=$prefixo WINEDEBUG=-all
+  usar_utf8_no_wine
   mkdir -p "$portas"
   if [ ! -f "$prefixo/system.reg" ]; then
     wineboot -i </dev/null >"$registro" 2>&1 || { cat "$registro"; return 1; }
@@ -107,6 +116,7 @@ iniciar_par_das_portas() {
 # is in use.
 testar_serial_windows() {
   local portas=$1 exe=$2 lancador=$3 estado=0
+  usar_utf8_no_wine
   if [ ! -x "$lancador" ]; then
     echo "The launcher $lancador is missing: the serial tests run under it." >&2
     echo "Build it first: cmake --build build --target balanca-host" >&2
@@ -125,6 +135,7 @@ testar_serial_windows() {
 # comes, since one written before the port opened is purged.
 testar_quadro_no_linux() {
   local portas=$1 respondedor=$2 estado=0 pid_respondedor pid_pedidos recebido
+  usar_utf8_no_wine
   iniciar_par_das_portas "$portas" || return 1
   "$(dirname "${BASH_SOURCE[0]}")/wine_teste.sh" "$respondedor" '\\.\COM1' 01000 &
   pid_respondedor=$!

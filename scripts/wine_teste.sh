@@ -5,9 +5,11 @@
 # of a session, keep that program's output open long after it ended.
 # WINEPREFIX comes from the caller (the test's environment).
 set -euo pipefail
+source "$(dirname "$0")/windows.sh"
 
 : "${WINEPREFIX:?WINEPREFIX must name the private Wine prefix of the build}"
 export WINEPREFIX WINEDEBUG=-all
+usar_utf8_no_wine
 
 saida=$(mktemp)
 trap 'rm -f "$saida"' EXIT

@@ -2,6 +2,7 @@
 // on real pseudo-terminals, compared with the same programs without it.
 
 #include "ParVirtual.h"
+#include "PastaDeTeste.h"
 #include "Processo.h"
 
 #include <gtest/gtest.h>
@@ -200,9 +201,19 @@ TEST_F(TLancador, ValorNaBordaDaPaginaEEscritoInteiroOuNada) {
 
 // A host that has made itself not dumpable keeps its descriptors from a
 // supervisor without root: its calls go to the kernel, which refuses them,
-// and the launcher says why, once. Run as nobody when the tests run as root.
+// and the launcher says why, once. Run as nobody when the tests run as root,
+// from copies in a folder open to all: the build may sit in one nobody
+// cannot enter (a clone in root's home, mode 0700).
 TEST_F(TLancador, ProgramaInalcancavelEAvisado) {
-  std::vector<std::string> comando = SobOLancador({NAO_COPIAVEL});
+  const TPastaTemporaria pasta("balanca-nao-copiavel");
+  const fs::path lancador = fs::path(pasta.Caminho()) / "balanca-host";
+  const fs::path programa = fs::path(pasta.Caminho()) / "nao_copiavel";
+  fs::copy_file(BALANCA_HOST, lancador);
+  fs::copy_file(NAO_COPIAVEL, programa);
+  fs::permissions(pasta.Caminho(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+  std::vector<std::string> comando{lancador.string(), "--", programa.string()};
   if (getuid() == 0)
     comando.insert(comando.begin(),
                    {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});

@@ -3,7 +3,8 @@
 # process group) ends everything it started within a bound, even when a
 # process it waits for never ends by itself (stopped); and a run killed
 # together with its watcher leaves nothing that keeps its name: the next
-# start ends what was left and takes the name back.
+# start ends what was left and takes the name back. So does a run killed
+# alone in its first moments, before it has written down what it started.
 set -uo pipefail
 PROGRAMAS=$(realpath "$1")
 RAIZ=$(realpath "$2")
@@ -47,6 +48,11 @@ trava_de() { echo "$(pasta_de "$1")/.balanca.trava"; }
 pid_de() { grep -o "$2 pid [0-9]*" "$(trava_de "$1")" 2>/dev/null | head -n 1 | cut -d' ' -f3; }
 vivo() { ! processo_terminou "$1"; }
 
+# Whether the lock file of NOME names RUN and its tool.
+tem_ferramenta() {
+  grep -qs "^run.sh pid $RUN,.*ferramenta pid [0-9]" "$(trava_de "$1")"
+}
+
 # Starts run.sh NOME as a terminal starts a command: in a process group of
 # its own, SIGINT and SIGQUIT not ignored. Waits until the tool runs. Sets
 # RUN, and TOOL, SOCAT, VIGIA (run.sh's child that is neither).
@@ -55,7 +61,8 @@ iniciar() {
   [[ " ${NOMES[*]} " == *" $nome "* ]] || NOMES+=("$nome")
   setsid env --default-signal=INT,QUIT "$RAIZ/run.sh" "$nome" >"$SAIDAS/$nome" 2>&1 &
   RUN=$!
-  if ! esperar_ate 60 grep -qs "^run.sh pid $RUN,.*ferramenta pid [0-9]" "$(trava_de "$nome")"; then
+  esperar_ate 60 eval 'tem_ferramenta "$nome" || processo_terminou "$RUN"'
+  if ! tem_ferramenta "$nome"; then
     falhar "run.sh $nome did not start its tool: $(cat "$SAIDAS/$nome")"
     return 1
   fi
@@ -124,6 +131,28 @@ if iniciar "$nome"; then
   esperar_ate 30 eval '! vivo "$TOOL" && ! vivo "$SOCAT" && ! vivo "$VIGIA"'
   tudo_encerrado "$nome" "$TOOL" "$SOCAT" "$VIGIA"
 fi
+
+# run.sh alone killed at moments of its first 0.15 s, wherever each falls
+# (the pair up and the tool not yet written down, the tool started...): the
+# next start of the name runs, and nothing of the killed run is left.
+for atraso in 0.01 0.03 0.05 0.07 0.09 0.12 0.15; do
+  nome=cedo$$
+  [[ " ${NOMES[*]} " == *" $nome "* ]] || NOMES+=("$nome")
+  setsid env --default-signal=INT,QUIT "$RAIZ/run.sh" "$nome" >"$SAIDAS/$nome" 2>&1 &
+  RUN=$!
+  sleep "$atraso"
+  kill -KILL "$RUN" 2>/dev/null # it may have ended already, refused
+  wait "$RUN" 2>/dev/null
+  deixados=$(fuser "$(trava_de "$nome")" 2>/dev/null)
+  iniciar "$nome" || continue
+  for pid in $deixados; do
+    vivo "$pid" && falhar "killed at $atraso s: pid $pid ($(ps -o args= -p "$pid")) of the killed run still runs"
+  done
+  kill -INT -- "-$RUN"
+  esperar_ate 60 processo_terminou "$RUN" || falhar "killed at $atraso s: the next run did not end"
+  esperar_ate 30 eval '! vivo "$TOOL" && ! vivo "$SOCAT" && ! vivo "$VIGIA"'
+  tudo_encerrado "$nome" "$TOOL" "$SOCAT" "$VIGIA"
+done
 
 [ "$FALHAS" -eq 0 ] && echo "ok" && exit 0
 exit 1

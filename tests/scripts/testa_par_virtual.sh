@@ -99,9 +99,11 @@ fi
 # made, and the command that makes it is shown.
 if [ "$(id -u)" -eq 0 ]; then
   livre=$(primeiro_nome_dev_livre)
-  # Our folder is closed to that user: it gets the device itself.
-  sem_direitos=$(setpriv --reuid=65534 --regid=65534 --clear-groups bash -c \
-    'source "$1/nome_dev.sh"; mostrar_caminhos_do_host "$2"' sh "$2" "$HOST_REAL" 2>&1)
+  # Our folder is closed to that user: it gets the device itself. The
+  # clone may sit in a folder closed to it as well (root's home, mode 0700),
+  # so the script's text reaches it on its standard input, not by its path.
+  sem_direitos=$(setpriv --reuid=65534 --regid=65534 --clear-groups bash -s "$HOST_REAL" \
+    < <(cat "$2/nome_dev.sh" && echo 'mostrar_caminhos_do_host "$1"') 2>&1)
   [[ $sem_direitos == *"sudo ln -s $HOST_REAL $livre"* ]] || falhar "no command to make the name: $sem_direitos"
   [ -e "$livre" ] || [ -L "$livre" ] && falhar "a user without rights made $livre"
 fi

@@ -108,6 +108,7 @@ janela_mostra_peso_win() {
 # peso_na_janela.exe. A subshell, so that its trap is its own.
 testar_controle_windows() (
   local portas=$1 virtual=$2 controle=$3 host=$4 linux=$5 peso=$6 arquivo falhas=0 estado
+  usar_utf8_no_wine
   export WINEDEBUG=-all
   for programa in "$host" "$linux"; do
     if [ ! -x "$programa" ]; then

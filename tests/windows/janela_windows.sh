@@ -277,6 +277,7 @@ limpar_janela_win() {
 # trap is its own.
 testar_janela_windows() (
   local portas=$1 exe=$2 host=$3 estado=$4 janela copia falhas=0
+  usar_utf8_no_wine
   export WINEDEBUG=-all
   if [ ! -x "$host" ]; then
     echo "balanca-host is missing at $host: build the Linux tree first (cmake --build build --target balanca-host)." >&2

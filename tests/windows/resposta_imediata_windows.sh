@@ -136,6 +136,7 @@ testar_modo_imediato_win() {
 # launcher balanca-host. A subshell, so that its trap is its own.
 testar_resposta_imediata_windows() (
   local portas=$1 exe=$2 host=$3 copia caso argumentos config falhas=0
+  usar_utf8_no_wine
   export WINEDEBUG=-all
   if [ ! -x "$host" ]; then
     echo "balanca-host is missing at $host: build the Linux tree first (cmake --build build --target balanca-host)." >&2
