@@ -34,6 +34,12 @@ std::size_t Contar(const std::string& ATexto, const std::string& ATrecho) {
   return total;
 }
 
+std::string SemOTrecho(std::string ATexto, const std::string& ATrecho) {
+  for (auto pos = ATexto.find(ATrecho); pos != std::string::npos; pos = ATexto.find(ATrecho, pos))
+    ATexto.erase(pos, ATrecho.size());
+  return ATexto;
+}
+
 // The tool in the tick mode (false) or with immediate replies (true).
 class Cenarios : public TBalancaNoPar, public ::testing::WithParamInterface<bool> {
 protected:
@@ -209,28 +215,53 @@ TEST_P(Cenarios, ArquivoRelativoEODaPastaDeQuemComanda) {
 }
 
 TEST_P(Cenarios, CenarioRuimRecusadoInteiroNomeandoALinha) {
+  // The refusal names the line and why, never what the line holds (the
+  // "conteudo" of each case): a scenario may be a file its writer could
+  // not read, and the refusal goes to them and to the log.
   struct Caso {
-    std::string texto, motivo;
+    std::string texto, motivo, conteudo;
   } casos[] = {
-      {"0 peso 5\n# nota\n500 pesar 2\n", "linha 3: comando desconhecido"},
-      {"0 peso 5\n500 peso 2,5x\n", "linha 2: peso inválido"},
-      {"0 peso 5\n500 peso 2\n400 peso 3\n", "linha 3: tempo 400 antes do passo anterior"},
-      {"0 peso 5\n10 monitorar desliga\n", "linha 2: o comando monitorar não é de estado"},
-      {"0 falha atraso lento\n", "linha 1: falha inválida"},
-      {"0 estabilizar 1,5\n", "linha 1: o comando estabilizar espera 2"},
-      {"dez peso 1\n", "linha 1: tempo inválido"},
+      {"0 peso 5\n# nota\n500 pesar 2\n", "linha 3: comando desconhecido", "pesar"},
+      {"0 peso 5\n500 peso 2,5x\n", "linha 2: peso inválido", "2,5x"},
+      {"0 peso 5\n500 peso 2\n400 peso 3\n", "linha 3: tempo 400 antes do passo anterior", "peso 3"},
+      {"0 peso 5\n10 monitorar desliga\n", "linha 2: o comando monitorar não é de estado", "desliga"},
+      {"0 falha atraso lento\n", "linha 1: falha inválida", "lento"},
+      {"0 falha atraso x\"raiz:segredo\n", "linha 1: falha inválida", "segredo"},
+      {"0 estabilizar 1,5\n", "linha 1: o comando estabilizar espera 2", "1,5"},
+      {"dez peso 1\n", "linha 1: tempo inválido", "dez"},
+      {"root:$6$segredo:19000:0:99999:7:::\n", "linha 1: tempo inválido", "segredo"},
+      // A step past a day, up to what 64 bits hold and beyond.
+      {"0 peso 5\n86400001 peso 2\n", "linha 2: tempo acima do limite (no máximo 86400000 ms",
+       "86400001"},
+      {"0 peso 5\n9223372036854775808 peso 2\n", "linha 2: tempo acima do limite",
+       "9223372036854775808"},
+      {"18446744073709551615 peso 2\n", "linha 1: tempo acima do limite", "18446744073709551615"},
   };
   for (const Caso& caso : casos) {
-    const TResultado fim = FBalanca->Controlar({"cenario", GravarCenario(caso.texto)});
+    const std::string cenario = GravarCenario(caso.texto);
+    const TResultado fim = FBalanca->Controlar({"cenario", cenario});
     EXPECT_EQ(fim.Status, 1) << caso.texto;
     EXPECT_NE(fim.Erros.find(caso.motivo), std::string::npos) << caso.texto << fim.Erros;
     EXPECT_NE(fim.Erros.find("nada foi tocado"), std::string::npos) << fim.Erros;
+    // The file's name may hold anything; what is after it may not.
+    EXPECT_EQ(SemOTrecho(fim.Erros, cenario).find(caso.conteudo), std::string::npos) << fim.Erros;
+    EXPECT_EQ(SemOTrecho(FBalanca->Registro(), cenario).find(caso.conteudo), std::string::npos)
+        << FBalanca->Registro();
   }
   // Not even the good lines above the bad one played.
   EXPECT_EQ(FBalanca->Estado("leitura"), "1,000");
   EXPECT_EQ(FBalanca->Estado("cenario"), "");
   EXPECT_EQ(FBalanca->Registro().find("cenario: linha"), std::string::npos) << FBalanca->Registro();
   EXPECT_EQ(Pedir(), Quadro("01000"));
+}
+
+TEST_P(Cenarios, PassoNoLimiteDeUmDiaEsperaSemAcordarAToa) {
+  // The last step a day from the start: played as far as the first, then
+  // the scenario waits, the scale answering meanwhile.
+  const std::string cenario = GravarCenario("0 peso 4\n86400000 peso 9\n");
+  Comandar({"cenario", cenario});
+  EXPECT_EQ(FBalanca->Estado("cenario"), cenario + " passo 1 de 2");
+  EXPECT_EQ(Pedir(), Quadro("04000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modos, Cenarios, ::testing::Values(false, true),

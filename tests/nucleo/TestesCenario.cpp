@@ -51,14 +51,25 @@ TEST(Cenario, UmaLinhaRuimRecusaOArquivoDizendoQualEPorque) {
   } casos[] = {
       {"0 peso 1\n10 pular\n", "linha 2: comando desconhecido: \"pular\""},
       {"0 peso 1\n# nota\n5 peso 2\n3 peso 3\n", "linha 4: tempo 3 antes do passo anterior (5)"},
-      {"meio peso 1\n", "linha 1: tempo inválido: \"meio\" (esperados milissegundos)"},
-      {"-5 peso 1\n", "linha 1: tempo inválido: \"-5\" (esperados milissegundos)"},
+      // What the line holds is never quoted back.
+      {"meio peso 1\n", "linha 1: tempo inválido (esperados milissegundos)"},
+      {"-5 peso 1\n", "linha 1: tempo inválido (esperados milissegundos)"},
+      {"root:$6$segredo:19000:0:99999:7:::\n", "linha 1: tempo inválido (esperados milissegundos)"},
+      // A day is the limit; past it, up to and beyond what 64 bits hold.
+      {"86400001 peso 1\n", "linha 1: tempo acima do limite (no máximo 86400000 ms, um dia)"},
+      {"0 peso 1\n9223372036854775808 peso 2\n",
+       "linha 2: tempo acima do limite (no máximo 86400000 ms, um dia)"},
+      {"18446744073709551615 peso 1\n",
+       "linha 1: tempo acima do limite (no máximo 86400000 ms, um dia)"},
+      {"99999999999999999999999 peso 1\n",
+       "linha 1: tempo acima do limite (no máximo 86400000 ms, um dia)"},
       {"100\n", "linha 1: falta o comando depois do tempo"},
       {"# só notas\n\n", "nenhum passo no cenário"},
       {"", "nenhum passo no cenário"},
   };
   for (const auto& caso : casos)
     EXPECT_EQ(MotivoDaRecusa(caso.texto), caso.motivo) << caso.texto;
+  EXPECT_EQ(MotivoDaRecusa("86400000 peso 1\n"), "aceito");
 }
 
 TEST(Cenario, ReproducaoEntregaOsPassosNaOrdemQuandoVencem) {
