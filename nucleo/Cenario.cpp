@@ -70,9 +70,11 @@ std::vector<TPassoDoCenario> LerCenario(std::string_view ATexto, const TValidarC
 TReproducaoDoCenario::TReproducaoDoCenario(std::string ANome, std::vector<TPassoDoCenario> APassos)
     : FNome(std::move(ANome)), FPassos(std::move(APassos)) {}
 
-std::vector<TPassoDoCenario> TReproducaoDoCenario::Vencidos(unsigned long long AMsDesdeOInicio) {
+std::vector<TPassoDoCenario> TReproducaoDoCenario::Vencidos(unsigned long long AMsDesdeOInicio,
+                                                            std::size_t AMaximo) {
   std::vector<TPassoDoCenario> vencidos;
-  while (FProximo < FPassos.size() && FPassos[FProximo].Ms <= AMsDesdeOInicio)
+  while (vencidos.size() < AMaximo && FProximo < FPassos.size() &&
+         FPassos[FProximo].Ms <= AMsDesdeOInicio)
     vencidos.push_back(FPassos[FProximo++]);
   return vencidos;
 }

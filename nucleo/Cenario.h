@@ -43,9 +43,9 @@ class TReproducaoDoCenario {
 public:
   TReproducaoDoCenario(std::string ANome, std::vector<TPassoDoCenario> APassos);
 
-  // The steps due by AMsDesdeOInicio that have not run yet, in order; each
-  // is counted as run once returned.
-  std::vector<TPassoDoCenario> Vencidos(unsigned long long AMsDesdeOInicio);
+  // The steps due by AMsDesdeOInicio that have not run yet, in order, at
+  // most AMaximo of them; each is counted as run once returned.
+  std::vector<TPassoDoCenario> Vencidos(unsigned long long AMsDesdeOInicio, std::size_t AMaximo);
   // When the next step is due, from the start; nothing once all have run.
   std::optional<unsigned long long> ProximoEm() const;
   bool Terminado() const { return FProximo >= FPassos.size(); }

@@ -270,4 +270,72 @@ INSTANTIATE_TEST_SUITE_P(Modos, Cenarios, ::testing::Values(false, true),
                                               : std::string("Tick");
                          });
 
+// 100,000 steps due at the same moment, played by the Qt window (false) or
+// the face with no window (true), replies immediate.
+class CenarioDenso : public TBalancaNoPar, public ::testing::WithParamInterface<bool> {
+protected:
+  CenarioDenso()
+      : TBalancaNoPar(GetParam() ? std::vector<std::string>{"--resposta-imediata", "--sem-janela"}
+                                 : std::vector<std::string>{"--resposta-imediata"},
+                      "cenario_denso") {}
+};
+
+TEST_P(CenarioDenso, PedidosRespondidosEnquantoTocaEmOrdem) {
+  // Step K (line K + 1) sets K grams, from 0 to 99,999: a reply tells how
+  // far the scenario was when the scale answered.
+  constexpr int Passos = 100000;
+  std::string texto;
+  for (int gramas = 0; gramas < Passos; ++gramas)
+    texto += "0 peso " + std::to_string(gramas / 1000) + "," +
+             std::to_string(1000 + gramas % 1000).substr(1) + "\n";
+  const std::string cenario = (FPasta.Caminho() / "denso.txt").string();
+  GravarBytes(cenario, texto);
+  const auto lerQuadro = [this] {
+    return FHost.LerAte([](const std::string& ALido) { return ALido.ends_with(Etx); }, 30s);
+  };
+  const TResultado sobrepeso = FBalanca->Controlar({"sobrepeso"});
+  ASSERT_EQ(sobrepeso.Status, 0) << sobrepeso.Erros;
+  ASSERT_EQ(lerQuadro(), Quadro("SSSSS")); // the command's own frame
+  ASSERT_TRUE(FHost.Escrever("\x05"));
+  ASSERT_EQ(lerQuadro(), Quadro("SSSSS")); // and what a request gets until the scenario
+
+  // The host asks all along, from before the scenario to its end. Were the
+  // loop held while the steps ran, every reply would be SSSSS (before) or
+  // 99999 (after), none in between.
+  Balanca::Testes::TProcesso tocar(
+      {BALANCA_CONTROLE_EXECUTAVEL, "--ini", FIni, "--tempo-limite", "0", "cenario", cenario}, {},
+      true);
+  std::vector<std::string> lidos;
+  const auto prazo = std::chrono::steady_clock::now() + 120s;
+  while (std::chrono::steady_clock::now() < prazo &&
+         (lidos.empty() || lidos.back() != Quadro("99999"))) {
+    ASSERT_TRUE(FHost.Escrever("\x05"));
+    const std::string lido = lerQuadro();
+    ASSERT_FALSE(lido.empty()) << "no reply after " << lidos.size();
+    lidos.push_back(lido);
+  }
+  const TResultado fim = tocar.Aguardar(60s);
+  ASSERT_EQ(fim.Status, 0) << fim.Erros;
+  ASSERT_EQ(lidos.back(), Quadro("99999"));
+  EXPECT_EQ(FBalanca->Estado("cenario"), cenario + " passo 100000 de 100000 (terminado)");
+
+  // In order: the weights the host saw never go back.
+  std::size_t duranteATocada = 0;
+  std::string anterior;
+  for (const std::string& lido : lidos) {
+    if (lido == Quadro("SSSSS"))
+      continue;
+    EXPECT_GE(lido, anterior) << "a later step came before an earlier one";
+    anterior = lido;
+    duranteATocada += lido != Quadro("99999") ? 1 : 0;
+  }
+  EXPECT_GT(duranteATocada, 0u) << "no request was answered while the steps ran; "
+                                << lidos.size() << " replies";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, CenarioDenso, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) {
+                           return AInfo.param ? std::string("SemJanela") : std::string("Janela");
+                         });
+
 } // namespace

@@ -77,17 +77,35 @@ TEST(Cenario, ReproducaoEntregaOsPassosNaOrdemQuandoVencem) {
                                                               "4000 peso 2\n",
                                                               Validar));
   EXPECT_EQ(reproducao.ProximoEm(), 0u);
-  EXPECT_EQ(reproducao.Vencidos(0).size(), 1u);
+  EXPECT_EQ(reproducao.Vencidos(0, 10).size(), 1u);
   EXPECT_EQ(reproducao.Descrever(), "dois_itens.txt passo 1 de 4");
-  EXPECT_TRUE(reproducao.Vencidos(499).empty());
-  const auto juntos = reproducao.Vencidos(3999);
+  EXPECT_TRUE(reproducao.Vencidos(499, 10).empty());
+  const auto juntos = reproducao.Vencidos(3999, 10);
   ASSERT_EQ(juntos.size(), 2u);
   EXPECT_EQ(juntos[0].Comando, "instavel");
   EXPECT_EQ(juntos[1].Comando, "peso 1");
   EXPECT_EQ(reproducao.ProximoEm(), 4000u);
   EXPECT_FALSE(reproducao.Terminado());
-  EXPECT_EQ(reproducao.Vencidos(100000).size(), 1u);
+  EXPECT_EQ(reproducao.Vencidos(100000, 10).size(), 1u);
   EXPECT_TRUE(reproducao.Terminado());
   EXPECT_FALSE(reproducao.ProximoEm().has_value());
   EXPECT_EQ(reproducao.Descrever(), "dois_itens.txt passo 4 de 4");
+}
+
+TEST(Cenario, PassosVencidosJuntosSaemNoMaximoNPorVezEmOrdem) {
+  std::string texto;
+  for (int i = 0; i < 10; ++i)
+    texto += "0 peso " + std::to_string(i) + "\n";
+  TReproducaoDoCenario reproducao("juntos.txt", LerCenario(texto, Validar));
+  std::vector<std::string> vistos;
+  for (std::size_t vez : {4u, 4u, 4u}) {
+    const auto lote = reproducao.Vencidos(0, vez);
+    EXPECT_LE(lote.size(), vez);
+    for (const TPassoDoCenario& passo : lote)
+      vistos.push_back(passo.Comando);
+  }
+  ASSERT_EQ(vistos.size(), 10u);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(vistos[static_cast<std::size_t>(i)], "peso " + std::to_string(i));
+  EXPECT_TRUE(reproducao.Terminado());
 }
