@@ -12,8 +12,8 @@ int AbrirArquivoDoUsuarioParaAcrescentar(const std::string& APath) {
   // /dev/stdout and /dev/fd/N lead through links of the kernel's own that
   // only the kernel can follow.
   DestinoFinal(APath);
-  TDescritor arquivo(::open(APath.c_str(),
-                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
+  TDescritor arquivo(::open(
+      APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
   if (arquivo.Fd() < 0)
     LancarErrnoAtual();
   const int modo = ::fcntl(arquivo.Fd(), F_GETFL);

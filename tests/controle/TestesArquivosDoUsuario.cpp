@@ -76,9 +76,9 @@ TEST_F(ArquivosDoUsuario, SoUmArquivoComumETocadoEABalancaSegueRespondendo) {
   struct Caso {
     std::string caminho, motivo;
   } casos[] = {
-      {fifo.string(), "Not a regular file"},
-      {fifoComEscritor.string(), "Not a regular file"},
-      {FPasta.Caminho().string(), ""}, // the system's words, in the user's language
+      {fifo.string(), "Not a regular file"},            // no writer: open() would wait
+      {fifoComEscritor.string(), "Not a regular file"}, // a writer: read() would wait for more
+      {FPasta.Caminho().string(), ""},     // the system's words, in the user's language
       {"/dev/kmsg", "Not a regular file"}, // whose reads wait for the kernel's next message
       {"/dev/zero", "Not a regular file"},
   };
@@ -88,9 +88,9 @@ TEST_F(ArquivosDoUsuario, SoUmArquivoComumETocadoEABalancaSegueRespondendo) {
       continue; // a machine without that device
     const TResultado fim = FBalanca->Controlar({"cenario", caso.caminho});
     EXPECT_EQ(fim.Status, 1) << caso.caminho << ": " << fim.Erros;
-    EXPECT_NE(fim.Erros.find("cenário recusado, nada foi tocado: " + caso.caminho + ": " +
-                             caso.motivo),
-              std::string::npos)
+    EXPECT_NE(
+        fim.Erros.find("cenário recusado, nada foi tocado: " + caso.caminho + ": " + caso.motivo),
+        std::string::npos)
         << fim.Erros;
     EXPECT_EQ(Pedir(), Quadro("01000")) << "right after " << caso.caminho;
   }
@@ -158,8 +158,9 @@ TEST(RegistroDoUsuario, LigacaoDeOutroUsuarioEmPastaCompartilhadaERecusada) {
       SCOPED_TRACE(opcao + " " + ligacao);
       const TResultado fim = Iniciar(pasta, {opcao, ligacao});
       EXPECT_EQ(fim.Status, 2) << fim.Erros;
-      EXPECT_NE(fim.Erros.find("não foi possível abrir o registro " + ligacao + ": " + LigacaoAlheia),
-                std::string::npos)
+      EXPECT_NE(
+          fim.Erros.find("não foi possível abrir o registro " + ligacao + ": " + LigacaoAlheia),
+          std::string::npos)
           << fim.Erros;
     }
   EXPECT_EQ(LerBytes(deRoot), original);
@@ -174,17 +175,18 @@ TEST(RegistroDoUsuario, FifoSemLeitorRecusadoNaHoraComLeitorRecebeAsLinhas) {
     SCOPED_TRACE(opcao);
     const TResultado fim = Iniciar(pasta, {opcao, fifo.string()});
     EXPECT_EQ(fim.Status, 2) << fim.Erros;
-    EXPECT_NE(fim.Erros.find(fifo.string() + ": um FIFO sem leitor"), std::string::npos) << fim.Erros;
+    EXPECT_NE(fim.Erros.find(fifo.string() + ": um FIFO sem leitor"), std::string::npos)
+        << fim.Erros;
   }
 
   // With its reader there first, a FIFO is a log like any other.
   const TFd leitor(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
   ASSERT_GE(leitor.Fd, 0);
   UsarRuntime(pasta.Runtime());
-  Balanca::Testes::TProcesso balanca(
-      {BALANCA_VIRTUAL_EXECUTAVEL, "--sem-janela", "--ini",
-       (pasta.Caminho() / "balanca-virtual.INI").string(), "--log-json", fifo.string()},
-      {"LC_ALL=pt_BR.UTF-8"});
+  Balanca::Testes::TProcesso balanca({BALANCA_VIRTUAL_EXECUTAVEL, "--sem-janela", "--ini",
+                                      (pasta.Caminho() / "balanca-virtual.INI").string(),
+                                      "--log-json", fifo.string()},
+                                     {"LC_ALL=pt_BR.UTF-8"});
   std::string lido;
   EXPECT_TRUE(EsperarAte(
       [&] {
