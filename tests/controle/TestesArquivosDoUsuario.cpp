@@ -73,9 +73,17 @@ TEST_F(ArquivosDoUsuario, SoUmArquivoComumETocadoEABalancaSegueRespondendo) {
   const TFd escritor(::open(fifoComEscritor.c_str(), O_RDWR | O_NONBLOCK));
   ASSERT_GE(escritor.Fd, 0);
   ASSERT_EQ(::write(escritor.Fd, "0 peso 3\n", 9), 9);
+  // A regular file past 4 MiB, and one of a whole GiB that holds nothing.
+  const fs::path grande = FPasta.Caminho() / "grande.txt";
+  GravarBytes(grande.string(), std::string(4 * 1024 * 1024 + 1, '#'));
+  const fs::path enorme = FPasta.Caminho() / "enorme.txt";
+  GravarBytes(enorme.string(), "");
+  fs::resize_file(enorme, 1ULL << 30);
   struct Caso {
     std::string caminho, motivo;
   } casos[] = {
+      {grande.string(), "grande demais (no máximo 4 MiB)"},
+      {enorme.string(), "grande demais (no máximo 4 MiB)"},
       {fifo.string(), "Not a regular file"},            // no writer: open() would wait
       {fifoComEscritor.string(), "Not a regular file"}, // a writer: read() would wait for more
       {FPasta.Caminho().string(), ""},     // the system's words, in the user's language
