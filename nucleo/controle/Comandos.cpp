@@ -14,10 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <iterator>
+#include <system_error>
 
 namespace Balanca::Controle {
 
