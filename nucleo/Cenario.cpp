@@ -27,8 +27,12 @@ TPassoDoCenario LerPasso(std::string_view ALinha, int ANumero, const TValidarCom
   TPassoDoCenario passo;
   passo.Linha = ANumero;
   const auto [fim, erro] = std::from_chars(tempo.data(), tempo.data() + tempo.size(), passo.Ms);
-  if (erro != std::errc() || fim != tempo.data() + tempo.size())
-    Recusar(ANumero, "tempo inválido: \"" + std::string(tempo) + "\" (esperados milissegundos)");
+  const bool digitos = fim == tempo.data() + tempo.size() && erro != std::errc::invalid_argument;
+  if (!digitos)
+    Recusar(ANumero, "tempo inválido (esperados milissegundos)");
+  if (erro == std::errc::result_out_of_range || passo.Ms > MsMaximoDoPasso)
+    Recusar(ANumero, "tempo acima do limite (no máximo " + std::to_string(MsMaximoDoPasso) +
+                         " ms, um dia)");
   if (fimDoTempo != std::string_view::npos)
     passo.Comando = std::string(SemEspacosNasPontas(ALinha.substr(fimDoTempo)));
   if (passo.Comando.empty())
@@ -66,9 +70,11 @@ std::vector<TPassoDoCenario> LerCenario(std::string_view ATexto, const TValidarC
 TReproducaoDoCenario::TReproducaoDoCenario(std::string ANome, std::vector<TPassoDoCenario> APassos)
     : FNome(std::move(ANome)), FPassos(std::move(APassos)) {}
 
-std::vector<TPassoDoCenario> TReproducaoDoCenario::Vencidos(unsigned long long AMsDesdeOInicio) {
+std::vector<TPassoDoCenario> TReproducaoDoCenario::Vencidos(unsigned long long AMsDesdeOInicio,
+                                                            std::size_t AMaximo) {
   std::vector<TPassoDoCenario> vencidos;
-  while (FProximo < FPassos.size() && FPassos[FProximo].Ms <= AMsDesdeOInicio)
+  while (vencidos.size() < AMaximo && FProximo < FPassos.size() &&
+         FPassos[FProximo].Ms <= AMsDesdeOInicio)
     vencidos.push_back(FPassos[FProximo++]);
   return vencidos;
 }

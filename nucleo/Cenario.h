@@ -12,6 +12,10 @@
 
 namespace Balanca {
 
+// The latest a step may come, from the scenario's start: a day. Far past
+// any test of a host, and well inside what the clock and a timer hold.
+inline constexpr unsigned long long MsMaximoDoPasso = 24ULL * 3600 * 1000;
+
 struct TPassoDoCenario {
   unsigned long long Ms = 0;
   std::string Comando;
@@ -29,8 +33,9 @@ public:
 using TValidarComando = std::function<std::string(std::string_view AComando)>;
 
 // Reads every step before any plays, so a bad line refuses the whole file:
-// a command AValidar refuses, a time that is not a number, a time before
-// the step above it. A file with no step is refused too.
+// a command AValidar refuses, a time that is not a number or is past
+// MsMaximoDoPasso, a time before the step above it. A file with no step is
+// refused too. A refusal names the line and why, never what the line holds.
 std::vector<TPassoDoCenario> LerCenario(std::string_view ATexto, const TValidarComando& AValidar);
 
 // The steps of one scenario as they come due.
@@ -38,9 +43,9 @@ class TReproducaoDoCenario {
 public:
   TReproducaoDoCenario(std::string ANome, std::vector<TPassoDoCenario> APassos);
 
-  // The steps due by AMsDesdeOInicio that have not run yet, in order; each
-  // is counted as run once returned.
-  std::vector<TPassoDoCenario> Vencidos(unsigned long long AMsDesdeOInicio);
+  // The steps due by AMsDesdeOInicio that have not run yet, in order, at
+  // most AMaximo of them; each is counted as run once returned.
+  std::vector<TPassoDoCenario> Vencidos(unsigned long long AMsDesdeOInicio, std::size_t AMaximo);
   // When the next step is due, from the start; nothing once all have run.
   std::optional<unsigned long long> ProximoEm() const;
   bool Terminado() const { return FProximo >= FPassos.size(); }

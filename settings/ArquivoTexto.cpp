@@ -82,7 +82,9 @@ TDescritor AbrirArquivoComum(const std::string& APath, int AModo, struct stat& A
     LancarErrnoAtual();
   }
   ExigirArquivoComum(AEstado); // before opening: opening a device or a FIFO may act on it
-  TDescritor arquivo(::open(APath.c_str(), AModo | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  // APath is where the links led (DestinoFinal): a link put there since
+  // then is not followed.
+  TDescritor arquivo(::open(APath.c_str(), AModo | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (arquivo.Fd() < 0) {
     if (errno == ENOENT)
       return arquivo;

@@ -1,5 +1,6 @@
 #include "Comandos.h"
 
+#include "ArquivoDoUsuario.h"
 #include "Erros.h"
 #include "EventosDeTrafego.h"
 #include "FalhasNaLinha.h"
@@ -13,11 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace Balanca::Controle {
 
@@ -98,19 +97,44 @@ TEstabilizacao LerEstabilizacao(const std::string& AArgumento) {
   return estabilizacao;
 }
 
+// Only a regular file is played: a FIFO or a device would hold the whole
+// tool in open() or read(), and another user's link in /tmp could point it
+// at a file of ours (see ArquivoDoUsuario.h).
 std::string LerArquivoDoCenario(const std::string& ACaminho) {
-  std::ifstream arquivo(ACaminho, std::ios::binary);
-  if (!arquivo)
-    throw EFilerError("não foi possível ler o cenário " + TextoVisivel(ACaminho) + ": " +
-                      std::strerror(errno));
-  std::string texto;
-  char bloco[4096];
-  while (arquivo.read(bloco, sizeof bloco) || arquivo.gcount() > 0) {
-    texto.append(bloco, static_cast<std::size_t>(arquivo.gcount()));
-    if (texto.size() > TComandosDeControle::TamanhoMaximoDoCenario)
-      throw EFilerError("cenário grande demais: " + TextoVisivel(ACaminho));
+  try {
+    return LerArquivoDoUsuario(ACaminho, TComandosDeControle::TamanhoMaximoDoCenario);
+  } catch (const std::system_error& erro) {
+    if (erro.code() == std::errc::file_too_large)
+      throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) +
+                        ": grande demais (no máximo " +
+                        std::to_string(TComandosDeControle::TamanhoMaximoDoCenario / (1024 * 1024)) +
+                        " MiB)");
+    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) + ": " +
+                      erro.code().message());
   }
-  return texto;
+}
+
+// A refusal names the line and why, never what the line holds: the file may
+// be one its writer could not read (a link to a file of ours), and the
+// refusal goes to them and to the log. The reasons of the state commands
+// quote what they were given ("peso inválido: \"2,5x\" (...)"), TextoVisivel
+// escaping every quote inside: the quoted part is left out.
+std::string SemOTextoCitado(const std::string& AMotivo) {
+  std::string motivo;
+  bool citando = false;
+  for (std::size_t i = 0; i < AMotivo.size(); ++i) {
+    const char c = AMotivo[i];
+    if (citando && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      citando = !citando;
+      if (citando && motivo.ends_with(": "))
+        motivo.resize(motivo.size() - 2);
+    } else if (!citando) {
+      motivo += c;
+    }
+  }
+  return motivo;
 }
 
 } // namespace
@@ -153,7 +177,7 @@ std::string TComandosDeControle::ProblemaNoPasso(std::string_view AComando) {
     else if (linha.Verbete->Comando == TComando::Falha)
       TFalhasNaLinha().Definir(linha.Argumento);
   } catch (const std::exception& erro) {
-    return erro.what();
+    return SemOTextoCitado(erro.what());
   }
   return {};
 }

@@ -26,25 +26,46 @@ std::string TTocadorDeCenario::Descrever() const {
   return FReproducao->Descrever() + (FReproducao->Terminado() ? " (terminado)" : "");
 }
 
-void TTocadorDeCenario::Vencer() {
+namespace {
+
+// Steps due together run for about this long at most in one turn of the
+// event loop, a few at a time, so that a request or a command waits no
+// longer than that however many steps fall due at once. The rest run at the
+// next turns, in order.
+constexpr auto TempoPorVez = std::chrono::milliseconds(4);
+constexpr std::size_t PassosDeUmaVez = 16;
+
+} // namespace
+
+unsigned long long TTocadorDeCenario::MsDesdeOInicio() const {
   using namespace std::chrono;
   const auto decorrido = duration_cast<milliseconds>(steady_clock::now() - FInicio).count();
-  // Steps are state commands: none of them starts or stops a scenario.
-  for (const TPassoDoCenario& passo :
-       FReproducao->Vencidos(static_cast<unsigned long long>(std::max<long long>(decorrido, 0))))
-    FExecutar(passo);
+  return static_cast<unsigned long long>(std::max<long long>(decorrido, 0));
+}
+
+void TTocadorDeCenario::Vencer() {
+  const auto fim = std::chrono::steady_clock::now() + TempoPorVez;
+  const unsigned long long agora = MsDesdeOInicio();
+  for (;;) {
+    // Steps are state commands: none of them starts or stops a scenario.
+    const std::vector<TPassoDoCenario> passos = FReproducao->Vencidos(agora, PassosDeUmaVez);
+    for (const TPassoDoCenario& passo : passos)
+      FExecutar(passo);
+    if (passos.size() < PassosDeUmaVez || std::chrono::steady_clock::now() >= fim)
+      break;
+  }
   AgendarProximo();
 }
 
 void TTocadorDeCenario::AgendarProximo() {
-  using namespace std::chrono;
   const std::optional<unsigned long long> proximo = FReproducao->ProximoEm();
   if (!proximo)
     return;
-  const auto decorrido = duration_cast<milliseconds>(steady_clock::now() - FInicio).count();
-  const long long falta = static_cast<long long>(*proximo) - decorrido;
-  FAgenda.Agendar(static_cast<int>(std::clamp<long long>(falta, 0, 24LL * 3600 * 1000)),
-                  [this] { Vencer(); });
+  // Both are within a day (MsMaximoDoPasso) of the start: no overflow, and
+  // a timer holds the wait.
+  const unsigned long long agora = MsDesdeOInicio();
+  const unsigned long long falta = *proximo > agora ? *proximo - agora : 0;
+  FAgenda.Agendar(static_cast<int>(std::min(falta, MsMaximoDoPasso)), [this] { Vencer(); });
 }
 
 } // namespace Balanca::Controle

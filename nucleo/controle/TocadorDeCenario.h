@@ -1,7 +1,8 @@
 #pragma once
 // Plays a scenario's steps at their times on the face's event loop: a timer
 // for the next step only, so a long scenario costs nothing between steps
-// and a new one (or "cenario parar") stops it at once.
+// and a new one (or "cenario parar") stops it at once. Steps due together
+// run a few at a turn, so that the loop goes on answering meanwhile.
 
 #include "Agenda.h"
 #include "Cenario.h"
@@ -32,6 +33,7 @@ public:
 private:
   void Vencer();
   void AgendarProximo();
+  unsigned long long MsDesdeOInicio() const;
 
   TAgenda FAgenda;
   TExecutar FExecutar;

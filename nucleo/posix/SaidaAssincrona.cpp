@@ -1,5 +1,7 @@
 #include "SaidaAssincrona.h"
 
+#include "ArquivoDoUsuario.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -133,10 +135,15 @@ std::unique_ptr<TSaidaDoRegistro> SaidaNoErroPadrao() {
 }
 
 std::unique_ptr<TSaidaDoRegistro> SaidaNoArquivo(const std::string& APath) {
-  const int arquivo = ::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (arquivo < 0)
-    throw std::system_error(errno, std::generic_category(), APath);
-  return std::make_unique<TSaidaAssincrona>(arquivo, true);
+  try {
+    return std::make_unique<TSaidaAssincrona>(AbrirArquivoDoUsuarioParaAcrescentar(APath), true);
+  } catch (const std::system_error& erro) {
+    // The system's words for it ("No such device or address") do not say
+    // what the user can do about it.
+    if (erro.code() == std::errc::no_such_device_or_address)
+      throw std::system_error(erro.code(), APath + ": um FIFO sem leitor (abra o leitor antes)");
+    throw std::system_error(erro.code(), APath);
+  }
 }
 
 } // namespace Balanca

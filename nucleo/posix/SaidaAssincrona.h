@@ -36,8 +36,10 @@ private:
 
 // Standard error, kept open at the end.
 std::unique_ptr<TSaidaDoRegistro> SaidaNoErroPadrao();
-// APath opened for appending (created 0644). Throws std::system_error when it
-// cannot be opened.
+// APath opened for appending (created 0644), as a file a user names is
+// opened (ArquivoDoUsuario.h): another user's link in a sticky folder is
+// refused, and a FIFO no one reads fails at once. Throws std::system_error
+// when it cannot be opened.
 std::unique_ptr<TSaidaDoRegistro> SaidaNoArquivo(const std::string& APath);
 
 } // namespace Balanca

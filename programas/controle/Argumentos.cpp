@@ -41,12 +41,21 @@ int LerSegundos(std::string_view ATexto) {
 
 // APath made absolute from the working directory. On Windows through the
 // wide form: a narrow path there is read in the ANSI code page, not UTF-8.
+// An empty path, and a relative one from a working directory that was
+// removed, are bad arguments.
 std::string Absoluto(const std::string& APath) {
+  if (APath.empty())
+    throw EArgumentoInvalido("falta o arquivo do cenário (o nome está vazio)");
+  try {
 #ifdef _WIN32
-  return ParaUtf8(std::filesystem::absolute(std::filesystem::path(ParaLargo(APath))).wstring());
+    return ParaUtf8(std::filesystem::absolute(std::filesystem::path(ParaLargo(APath))).wstring());
 #else
-  return std::filesystem::absolute(std::filesystem::path(APath)).string();
+    return std::filesystem::absolute(std::filesystem::path(APath)).string();
 #endif
+  } catch (const std::filesystem::filesystem_error& erro) {
+    throw EArgumentoInvalido("não foi possível achar " + APath +
+                             " a partir da pasta de trabalho: " + erro.code().message());
+  }
 }
 
 } // namespace

@@ -30,6 +30,12 @@ public:
   TDescritor& operator=(const TDescritor&) = delete;
   TDescritor(TDescritor&& AOutro) noexcept : FFd(AOutro.FFd) { AOutro.FFd = -1; }
   int Fd() const { return FFd; }
+  // Hands the descriptor over: it is the caller's to close.
+  int Soltar() {
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+  }
   // Closes now, reporting the failure (a delayed write error, on NFS).
   void Fechar() {
     const int fd = FFd;

@@ -34,6 +34,12 @@ std::size_t Contar(const std::string& ATexto, const std::string& ATrecho) {
   return total;
 }
 
+std::string SemOTrecho(std::string ATexto, const std::string& ATrecho) {
+  for (auto pos = ATexto.find(ATrecho); pos != std::string::npos; pos = ATexto.find(ATrecho, pos))
+    ATexto.erase(pos, ATrecho.size());
+  return ATexto;
+}
+
 // The tool in the tick mode (false) or with immediate replies (true).
 class Cenarios : public TBalancaNoPar, public ::testing::WithParamInterface<bool> {
 protected:
@@ -209,22 +215,38 @@ TEST_P(Cenarios, ArquivoRelativoEODaPastaDeQuemComanda) {
 }
 
 TEST_P(Cenarios, CenarioRuimRecusadoInteiroNomeandoALinha) {
+  // The refusal names the line and why, never what the line holds (the
+  // "conteudo" of each case): a scenario may be a file its writer could
+  // not read, and the refusal goes to them and to the log.
   struct Caso {
-    std::string texto, motivo;
+    std::string texto, motivo, conteudo;
   } casos[] = {
-      {"0 peso 5\n# nota\n500 pesar 2\n", "linha 3: comando desconhecido"},
-      {"0 peso 5\n500 peso 2,5x\n", "linha 2: peso inválido"},
-      {"0 peso 5\n500 peso 2\n400 peso 3\n", "linha 3: tempo 400 antes do passo anterior"},
-      {"0 peso 5\n10 monitorar desliga\n", "linha 2: o comando monitorar não é de estado"},
-      {"0 falha atraso lento\n", "linha 1: falha inválida"},
-      {"0 estabilizar 1,5\n", "linha 1: o comando estabilizar espera 2"},
-      {"dez peso 1\n", "linha 1: tempo inválido"},
+      {"0 peso 5\n# nota\n500 pesar 2\n", "linha 3: comando desconhecido", "pesar"},
+      {"0 peso 5\n500 peso 2,5x\n", "linha 2: peso inválido", "2,5x"},
+      {"0 peso 5\n500 peso 2\n400 peso 3\n", "linha 3: tempo 400 antes do passo anterior", "peso 3"},
+      {"0 peso 5\n10 monitorar desliga\n", "linha 2: o comando monitorar não é de estado", "desliga"},
+      {"0 falha atraso lento\n", "linha 1: falha inválida", "lento"},
+      {"0 falha atraso x\"raiz:segredo\n", "linha 1: falha inválida", "segredo"},
+      {"0 estabilizar 1,5\n", "linha 1: o comando estabilizar espera 2", "1,5"},
+      {"dez peso 1\n", "linha 1: tempo inválido", "dez"},
+      {"root:$6$segredo:19000:0:99999:7:::\n", "linha 1: tempo inválido", "segredo"},
+      // A step past a day, up to what 64 bits hold and beyond.
+      {"0 peso 5\n86400001 peso 2\n", "linha 2: tempo acima do limite (no máximo 86400000 ms",
+       "86400001"},
+      {"0 peso 5\n9223372036854775808 peso 2\n", "linha 2: tempo acima do limite",
+       "9223372036854775808"},
+      {"18446744073709551615 peso 2\n", "linha 1: tempo acima do limite", "18446744073709551615"},
   };
   for (const Caso& caso : casos) {
-    const TResultado fim = FBalanca->Controlar({"cenario", GravarCenario(caso.texto)});
+    const std::string cenario = GravarCenario(caso.texto);
+    const TResultado fim = FBalanca->Controlar({"cenario", cenario});
     EXPECT_EQ(fim.Status, 1) << caso.texto;
     EXPECT_NE(fim.Erros.find(caso.motivo), std::string::npos) << caso.texto << fim.Erros;
     EXPECT_NE(fim.Erros.find("nada foi tocado"), std::string::npos) << fim.Erros;
+    // The file's name may hold anything; what is after it may not.
+    EXPECT_EQ(SemOTrecho(fim.Erros, cenario).find(caso.conteudo), std::string::npos) << fim.Erros;
+    EXPECT_EQ(SemOTrecho(FBalanca->Registro(), cenario).find(caso.conteudo), std::string::npos)
+        << FBalanca->Registro();
   }
   // Not even the good lines above the bad one played.
   EXPECT_EQ(FBalanca->Estado("leitura"), "1,000");
@@ -233,10 +255,87 @@ TEST_P(Cenarios, CenarioRuimRecusadoInteiroNomeandoALinha) {
   EXPECT_EQ(Pedir(), Quadro("01000"));
 }
 
+TEST_P(Cenarios, PassoNoLimiteDeUmDiaEsperaSemAcordarAToa) {
+  // The last step a day from the start: played as far as the first, then
+  // the scenario waits, the scale answering meanwhile.
+  const std::string cenario = GravarCenario("0 peso 4\n86400000 peso 9\n");
+  Comandar({"cenario", cenario});
+  EXPECT_EQ(FBalanca->Estado("cenario"), cenario + " passo 1 de 2");
+  EXPECT_EQ(Pedir(), Quadro("04000"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modos, Cenarios, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& AInfo) {
                            return AInfo.param ? std::string("RespostaImediata")
                                               : std::string("Tick");
+                         });
+
+// 100,000 steps due at the same moment, played by the Qt window (false) or
+// the face with no window (true), replies immediate.
+class CenarioDenso : public TBalancaNoPar, public ::testing::WithParamInterface<bool> {
+protected:
+  CenarioDenso()
+      : TBalancaNoPar(GetParam() ? std::vector<std::string>{"--resposta-imediata", "--sem-janela"}
+                                 : std::vector<std::string>{"--resposta-imediata"},
+                      "cenario_denso") {}
+};
+
+TEST_P(CenarioDenso, PedidosRespondidosEnquantoTocaEmOrdem) {
+  // Step K (line K + 1) sets K grams, from 0 to 99,999: a reply tells how
+  // far the scenario was when the scale answered.
+  constexpr int Passos = 100000;
+  std::string texto;
+  for (int gramas = 0; gramas < Passos; ++gramas)
+    texto += "0 peso " + std::to_string(gramas / 1000) + "," +
+             std::to_string(1000 + gramas % 1000).substr(1) + "\n";
+  const std::string cenario = (FPasta.Caminho() / "denso.txt").string();
+  GravarBytes(cenario, texto);
+  const auto lerQuadro = [this] {
+    return FHost.LerAte([](const std::string& ALido) { return ALido.ends_with(Etx); }, 30s);
+  };
+  const TResultado sobrepeso = FBalanca->Controlar({"sobrepeso"});
+  ASSERT_EQ(sobrepeso.Status, 0) << sobrepeso.Erros;
+  ASSERT_EQ(lerQuadro(), Quadro("SSSSS")); // the command's own frame
+  ASSERT_TRUE(FHost.Escrever("\x05"));
+  ASSERT_EQ(lerQuadro(), Quadro("SSSSS")); // and what a request gets until the scenario
+
+  // The host asks all along, from before the scenario to its end. Were the
+  // loop held while the steps ran, every reply would be SSSSS (before) or
+  // 99999 (after), none in between.
+  Balanca::Testes::TProcesso tocar(
+      {BALANCA_CONTROLE_EXECUTAVEL, "--ini", FIni, "--tempo-limite", "0", "cenario", cenario}, {},
+      true);
+  std::vector<std::string> lidos;
+  const auto prazo = std::chrono::steady_clock::now() + 120s;
+  while (std::chrono::steady_clock::now() < prazo &&
+         (lidos.empty() || lidos.back() != Quadro("99999"))) {
+    ASSERT_TRUE(FHost.Escrever("\x05"));
+    const std::string lido = lerQuadro();
+    ASSERT_FALSE(lido.empty()) << "no reply after " << lidos.size();
+    lidos.push_back(lido);
+  }
+  const TResultado fim = tocar.Aguardar(60s);
+  ASSERT_EQ(fim.Status, 0) << fim.Erros;
+  ASSERT_EQ(lidos.back(), Quadro("99999"));
+  EXPECT_EQ(FBalanca->Estado("cenario"), cenario + " passo 100000 de 100000 (terminado)");
+
+  // In order: the weights the host saw never go back.
+  std::size_t duranteATocada = 0;
+  std::string anterior;
+  for (const std::string& lido : lidos) {
+    if (lido == Quadro("SSSSS"))
+      continue;
+    EXPECT_GE(lido, anterior) << "a later step came before an earlier one";
+    anterior = lido;
+    duranteATocada += lido != Quadro("99999") ? 1 : 0;
+  }
+  EXPECT_GT(duranteATocada, 0u) << "no request was answered while the steps ran; "
+                                << lidos.size() << " replies";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, CenarioDenso, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) {
+                           return AInfo.param ? std::string("SemJanela") : std::string("Janela");
                          });
 
 } // namespace

@@ -245,12 +245,23 @@ TEST(ControleSemBalanca, SemBalancaOuArgumentosRuinsSaemComDois) {
       {{"--tempo-limite", "-1", "estado"}, "valor inválido para --tempo-limite: \"-1\""},
       {{"--tempo-limite=5s", "estado"}, "valor inválido para --tempo-limite: \"5s\""},
       {{"--tempo-limite", "1,5", "estado"}, "valor inválido para --tempo-limite: \"1,5\""},
+      {{"--ini", ini, "cenario", ""}, "falta o arquivo do cenário (o nome está vazio)"},
   };
   for (const auto& caso : casos) {
     const Balanca::Testes::TResultado fim = Controlar(caso.argumentos);
     EXPECT_EQ(fim.Status, 2) << testing::PrintToString(caso.argumentos);
     EXPECT_NE(fim.Erros.find(caso.trecho), std::string::npos) << fim.Erros;
   }
+  // A relative scenario from a working directory that is gone has nothing
+  // to be resolved against.
+  const Balanca::Testes::TResultado semPasta = Balanca::Testes::Executar(
+      {"sh", "-c", "mkdir \"$0/apagada\" && cd \"$0/apagada\" && rmdir \"$0/apagada\" && "
+                   "exec \"$1\" --ini \"$2\" cenario cenario.txt",
+       pasta.Caminho().string(), BALANCA_CONTROLE_EXECUTAVEL, ini});
+  EXPECT_EQ(semPasta.Status, 2) << semPasta.Erros;
+  EXPECT_NE(semPasta.Erros.find("não foi possível achar cenario.txt a partir da pasta de trabalho"),
+            std::string::npos)
+      << semPasta.Erros;
   const Balanca::Testes::TResultado ajuda = Controlar({"--help"});
   EXPECT_EQ(ajuda.Status, 0);
   EXPECT_NE(ajuda.Saida.find("uso: balanca-controle"), std::string::npos);

@@ -51,14 +51,25 @@ TEST(Cenario, UmaLinhaRuimRecusaOArquivoDizendoQualEPorque) {
   } casos[] = {
       {"0 peso 1\n10 pular\n", "linha 2: comando desconhecido: \"pular\""},
       {"0 peso 1\n# nota\n5 peso 2\n3 peso 3\n", "linha 4: tempo 3 antes do passo anterior (5)"},
-      {"meio peso 1\n", "linha 1: tempo inválido: \"meio\" (esperados milissegundos)"},
-      {"-5 peso 1\n", "linha 1: tempo inválido: \"-5\" (esperados milissegundos)"},
+      // What the line holds is never quoted back.
+      {"meio peso 1\n", "linha 1: tempo inválido (esperados milissegundos)"},
+      {"-5 peso 1\n", "linha 1: tempo inválido (esperados milissegundos)"},
+      {"root:$6$segredo:19000:0:99999:7:::\n", "linha 1: tempo inválido (esperados milissegundos)"},
+      // A day is the limit; past it, up to and beyond what 64 bits hold.
+      {"86400001 peso 1\n", "linha 1: tempo acima do limite (no máximo 86400000 ms, um dia)"},
+      {"0 peso 1\n9223372036854775808 peso 2\n",
+       "linha 2: tempo acima do limite (no máximo 86400000 ms, um dia)"},
+      {"18446744073709551615 peso 1\n",
+       "linha 1: tempo acima do limite (no máximo 86400000 ms, um dia)"},
+      {"99999999999999999999999 peso 1\n",
+       "linha 1: tempo acima do limite (no máximo 86400000 ms, um dia)"},
       {"100\n", "linha 1: falta o comando depois do tempo"},
       {"# só notas\n\n", "nenhum passo no cenário"},
       {"", "nenhum passo no cenário"},
   };
   for (const auto& caso : casos)
     EXPECT_EQ(MotivoDaRecusa(caso.texto), caso.motivo) << caso.texto;
+  EXPECT_EQ(MotivoDaRecusa("86400000 peso 1\n"), "aceito");
 }
 
 TEST(Cenario, ReproducaoEntregaOsPassosNaOrdemQuandoVencem) {
@@ -66,17 +77,35 @@ TEST(Cenario, ReproducaoEntregaOsPassosNaOrdemQuandoVencem) {
                                                               "4000 peso 2\n",
                                                               Validar));
   EXPECT_EQ(reproducao.ProximoEm(), 0u);
-  EXPECT_EQ(reproducao.Vencidos(0).size(), 1u);
+  EXPECT_EQ(reproducao.Vencidos(0, 10).size(), 1u);
   EXPECT_EQ(reproducao.Descrever(), "dois_itens.txt passo 1 de 4");
-  EXPECT_TRUE(reproducao.Vencidos(499).empty());
-  const auto juntos = reproducao.Vencidos(3999);
+  EXPECT_TRUE(reproducao.Vencidos(499, 10).empty());
+  const auto juntos = reproducao.Vencidos(3999, 10);
   ASSERT_EQ(juntos.size(), 2u);
   EXPECT_EQ(juntos[0].Comando, "instavel");
   EXPECT_EQ(juntos[1].Comando, "peso 1");
   EXPECT_EQ(reproducao.ProximoEm(), 4000u);
   EXPECT_FALSE(reproducao.Terminado());
-  EXPECT_EQ(reproducao.Vencidos(100000).size(), 1u);
+  EXPECT_EQ(reproducao.Vencidos(100000, 10).size(), 1u);
   EXPECT_TRUE(reproducao.Terminado());
   EXPECT_FALSE(reproducao.ProximoEm().has_value());
   EXPECT_EQ(reproducao.Descrever(), "dois_itens.txt passo 4 de 4");
+}
+
+TEST(Cenario, PassosVencidosJuntosSaemNoMaximoNPorVezEmOrdem) {
+  std::string texto;
+  for (int i = 0; i < 10; ++i)
+    texto += "0 peso " + std::to_string(i) + "\n";
+  TReproducaoDoCenario reproducao("juntos.txt", LerCenario(texto, Validar));
+  std::vector<std::string> vistos;
+  for (std::size_t vez : {4u, 4u, 4u}) {
+    const auto lote = reproducao.Vencidos(0, vez);
+    EXPECT_LE(lote.size(), vez);
+    for (const TPassoDoCenario& passo : lote)
+      vistos.push_back(passo.Comando);
+  }
+  ASSERT_EQ(vistos.size(), 10u);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(vistos[static_cast<std::size_t>(i)], "peso " + std::to_string(i));
+  EXPECT_TRUE(reproducao.Terminado());
 }
