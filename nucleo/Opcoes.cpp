@@ -65,7 +65,7 @@ constexpr std::size_t ColunaDaDescricao = 22;
 std::string LinhaDaOpcao(const TOpcao& AOpcao) {
   std::string nome(AOpcao.Nome);
   if (!AOpcao.Valor.empty())
-    nome += " " + std::string(AOpcao.Valor);
+    nome.append(" ").append(AOpcao.Valor);
   return LinhaDeAjuda(nome, AOpcao.Descricao, ColunaDaDescricao);
 }
 
@@ -119,7 +119,9 @@ std::string TextoDeAjuda() {
       "Balança virtual numa porta serial: responde ao pedido de peso (ENQ) do host.\n";
   for (const TOpcao& opcao : Tabela)
     texto += LinhaDaOpcao(opcao);
-  texto += "Sem --ini, o arquivo de configuração é\n  " + ArquivoIniEmUso() + "\n";
+  texto += "Sem --ini, o arquivo de configuração é\n  ";
+  texto += ArquivoIniEmUso();
+  texto += '\n';
   texto += "O registro de tráfego vai para a saída de erro.\n"
            "Com a balança aberta, balanca-controle a comanda de scripts.\n"
            "Saída: 0 a balança foi fechada (a janela, ou SIGTERM, SIGINT, SIGHUP);\n"

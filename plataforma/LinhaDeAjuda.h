@@ -23,7 +23,8 @@ inline std::size_t ColunasDoTexto(std::string_view ATexto) {
 
 inline std::string LinhaDeAjuda(std::string_view ANome, std::string_view ADescricao,
                                 std::size_t AColuna) {
-  std::string texto = "  " + std::string(ANome);
+  std::string texto(2, ' ');
+  texto += ANome;
   std::size_t coluna = ColunasDoTexto(texto);
   const auto irParaAColuna = [&] {
     if (coluna + 2 > AColuna) { // at least two spaces before the description

@@ -63,7 +63,7 @@ std::string ListaDeComandos() {
   for (const TVerbete& verbete : Tabela) {
     std::string nome(verbete.Nome);
     if (verbete.TemArgumento())
-      nome += " " + std::string(verbete.Argumento);
+      nome.append(" ").append(verbete.Argumento);
     texto += LinhaDeAjuda(nome, verbete.Descricao, 24);
   }
   return texto;
