@@ -91,6 +91,14 @@ TEST(LocalDoCanal, NomeCriadoAntesPorOutroUsuarioNaoBloqueiaOCanal) {
 // tool is gone, and leaves the pairs of tools that run.
 TEST(LocalDoCanal, PartidaVarreOsRestosDeBalancasMortas) {
   TPastaDeTeste pasta("varredura");
+  // A channel folder of this test's own: every other test's start sweeps
+  // the user's folder, and would take the killed tool's files first.
+  const std::string canal = (pasta.Caminho() / "canal").string();
+  ASSERT_EQ(::mkdir(canal.c_str(), 0700), 0);
+  ::setenv("BALANCA_CANAL", canal.c_str(), 1);
+  struct TSemCanal {
+    ~TSemCanal() { ::unsetenv("BALANCA_CANAL"); }
+  } semCanalNoFim;
   const auto ini = [&](const std::string& ANome) {
     const std::string caminho = (pasta.Caminho() / (ANome + ".INI")).string();
     GravarBytes(caminho, "[CONFIG]\nPortaComunicacao=COM3\n[PORTAS]\nCOM3=nada\n");
