@@ -383,7 +383,7 @@ void TBlockSerial::SendString(const std::string& AData) {
   // EscreverOQueCabe left under way, which goes first, within the same limit.
   DWORD erro = EsperarEscrita(static_cast<DWORD>(std::max(MilissegundosAte(prazo), 0)));
   if (erro == 0 && !DefinirLimitesDaPorta(Handle(FHandle), 0,
-                             static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
+                                          static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
     erro = GetLastError();
   DWORD escritos = 0;
   if (erro == 0)

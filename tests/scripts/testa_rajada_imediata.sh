@@ -20,6 +20,7 @@ janela) FACE=(env QT_QPA_PLATFORM=offscreen "$BALANCA_VIRTUAL" --monitorar) ;;
 win32)
   PORTAS=$6 LANCADOR=$7
   source "$4/windows.sh"
+  # shellcheck source=../windows/janela_windows.sh
   source "$8"
   export WINEDEBUG=-all
   ;;
@@ -67,7 +68,9 @@ conferir_respostas() {
 
 if [ "$FACE_DE_TESTE" = win32 ]; then
   readonly ERRO_DO_ENVIO=1460 # ERROR_TIMEOUT
-  PASTA_JANELA=$PASTA PONTA_DO_HOST=$PORTAS/host
+  # shellcheck disable=SC2034 # where janela_windows.sh's helpers work
+  PASTA_JANELA=$PASTA
+  PONTA_DO_HOST=$PORTAS/host
   cp "$BALANCA_VIRTUAL" "$BALANCA_CONTROLE" "$PASTA/"
   trap limpar_janela_win EXIT
   iniciar_tela_win || exit 1
