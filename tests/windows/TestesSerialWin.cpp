@@ -226,16 +226,16 @@ TEST_F(SerialWinTeste, EscritaSemEsperaSegueOPassoDoHost) {
 TEST_F(SerialWinTeste, EscritaQueOHostNaoLeFicaEmCursoAteDesistir) {
   const std::string dados = BytesEmOrdem(4u * 1024 * 1024);
   std::size_t foram = 0;
-  // Each call returns at once; a call that took all it was given would
-  // have waited for the host.
+  // Each call returns at once, until the pair's buffers are full: then a
+  // write stays under way for seconds. A call that took all it was given
+  // would have waited for the host.
   while (foram < dados.size()) {
-    const std::size_t agora = FPorta.EscreverOQueCabe(std::string_view(dados).substr(foram));
-    foram += agora;
-    if (agora == 0)
+    foram += FPorta.EscreverOQueCabe(std::string_view(dados).substr(foram));
+    ASSERT_EQ(FPorta.LastError(), 0);
+    if (WaitForSingleObject(static_cast<HANDLE>(FPorta.EventoDaEscrita()), 3000) == WAIT_TIMEOUT)
       break;
   }
   ASSERT_LT(foram, dados.size()) << "four MiB went through a host that reads nothing";
-  EXPECT_TRUE(EscritaEmCurso(FPorta));
   EXPECT_EQ(FPorta.EscreverOQueCabe(std::string_view(dados).substr(foram)), 0u);
   EXPECT_EQ(FPorta.LastError(), 0);
 
