@@ -23,9 +23,8 @@ std::unique_ptr<TVigia> VigiarPorta(TEventos& AEventos, TBlockSerial& APorta,
                                     std::function<void(const std::string&)> AFalhou);
 
 // ACabe runs on the face's loop while APorta can take more output, until
-// the watch is gone. POSIX only: on Windows a write waits until the port
-// has taken it all, so no output is ever left to wait for room, and this
-// throws std::logic_error.
+// the watch is gone: on POSIX while its descriptor is writable, on Windows
+// while EscreverOQueCabe has no write under way.
 std::unique_ptr<TVigia> VigiarEspacoNaPorta(TEventos& AEventos, TBlockSerial& APorta,
                                             std::function<void()> ACabe);
 

@@ -3,8 +3,6 @@
 #include "AvisoDeBytesWin.h"
 #include "TextoWin.h"
 
-#include <stdexcept>
-
 namespace Balanca {
 
 namespace {
@@ -58,12 +56,11 @@ std::unique_ptr<TVigia> VigiarPorta(TEventos& AEventos, TBlockSerial& APorta,
   return std::make_unique<TVigiaDaPortaWin>(std::move(aviso), std::move(vigia));
 }
 
-} // namespace Balanca
-
-namespace Balanca {
-
-std::unique_ptr<TVigia> VigiarEspacoNaPorta(TEventos&, TBlockSerial&, std::function<void()>) {
-  throw std::logic_error("no Windows a escrita na porta espera até ir toda");
+// The event stays signalled while the port's last write is over, and the
+// next write resets it: ACabe runs until it has written what waits.
+std::unique_ptr<TVigia> VigiarEspacoNaPorta(TEventos& AEventos, TBlockSerial& APorta,
+                                            std::function<void()> ACabe) {
+  return AEventos.VigiarEvento(APorta.EventoDaEscrita(), std::move(ACabe));
 }
 
 } // namespace Balanca

@@ -15,6 +15,7 @@
 #ifdef _WIN32
 struct _DCB;
 struct _COMMTIMEOUTS;
+struct _OVERLAPPED;
 #else
 struct termios;
 #endif
@@ -86,6 +87,9 @@ public:
   // wakes when bytes arrive (TAvisoDeBytesWin); null while closed. Reading
   // and writing still go through this object.
   void* HandleDaPorta() const { return FHandle; }
+  // An event signalled while EscreverOQueCabe has no write under way, so
+  // that the port takes more: a watch for room. Null while closed.
+  void* EventoDaEscrita() const;
 #else
   // The open port's descriptor, for a watch that wakes when bytes arrive;
   // -1 while closed. Reading and writing still go through this object.
@@ -111,8 +115,10 @@ public:
   // takes now, in one write; how much went, 0 when the driver is full.
   // DesistirDaSaida: the caller's own send limit passed; discards the output
   // the driver still holds, as SendString does then, and fails with the same
-  // time-out error. On Windows, where no such loop watches the port, the
-  // first two wait as RecvPacket and SendString do.
+  // time-out error. On Windows the bytes EscreverOQueCabe takes go in one
+  // overlapped write left under way, and it takes nothing more until that
+  // write has ended (EventoDaEscrita); DesistirDaSaida cancels it, and a
+  // SendString waits for it first, within its own limit.
   std::string LerOQueHa(std::size_t AMaximo);
   std::size_t EscreverOQueCabe(std::string_view AData);
   void DesistirDaSaida();
@@ -133,6 +139,15 @@ private:
 
 #ifdef _WIN32
   void GuardarLinhaOriginal();
+  // EscreverOQueCabe's write under way, if any: 0 once it ended well, or
+  // none is under way; ERROR_IO_INCOMPLETE while it goes on, unless
+  // AEsperar; the reason when it failed.
+  unsigned long ConcluirEscrita(bool AEsperar);
+  // Waits for that write up to AMs, and cancels it past them. 0 or the
+  // reason, ERROR_TIMEOUT for a cancelled one.
+  unsigned long EsperarEscrita(unsigned long AMs);
+  // Ends that write at once: its bytes are given up.
+  void CancelarEscrita();
   using THandle = void*; // the port's HANDLE
   static constexpr THandle HandleFechado = nullptr;
   THandle FPosse = nullptr; // the named object that marks the port as ours
@@ -140,6 +155,11 @@ private:
   // when unknown.
   std::unique_ptr<_DCB> FLinhaOriginal;
   std::unique_ptr<_COMMTIMEOUTS> FLimitesOriginais;
+  // EscreverOQueCabe's write: its OVERLAPPED, whose event lives with the
+  // open port, and its bytes, which must outlive it.
+  std::unique_ptr<_OVERLAPPED> FEscrita;
+  std::string FBytesDaEscrita;
+  bool FEscritaEmCurso = false;
 #else
   using THandle = int; // the port's descriptor
   static constexpr THandle HandleFechado = -1;

@@ -17,6 +17,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// How much EscreverOQueCabe hands the port in one write: the output queue
+// PrepararPorta asks for. As on POSIX, where the driver's queue takes a few
+// KiB, the caller keeps the rest, and sees progress each time the port has
+// taken a queue's worth: its send limit counts from there.
+constexpr std::size_t TamanhoDaEscrita = 4096;
+
 HANDLE Handle(void* AHandle) {
   return static_cast<HANDLE>(AHandle);
 }
@@ -216,9 +222,25 @@ void TBlockSerial::Connect(const std::string& APorta) {
     Falhar(static_cast<int>(erro));
     return;
   }
+  // Signalled while no write of EscreverOQueCabe is under way: there is
+  // room from the start.
+  auto escrita = std::make_unique<OVERLAPPED>();
+  escrita->hEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  if (!escrita->hEvent) {
+    erro = GetLastError();
+    CloseHandle(posse);
+    CloseHandle(handle);
+    Falhar(static_cast<int>(erro));
+    return;
+  }
   FHandle = handle;
   FPosse = posse;
+  FEscrita = std::move(escrita);
   GuardarLinhaOriginal();
+}
+
+void* TBlockSerial::EventoDaEscrita() const {
+  return FEscrita ? FEscrita->hEvent : nullptr;
 }
 
 // What the port was set to before us goes back at the close: another
@@ -261,6 +283,7 @@ void TBlockSerial::CloseSocket() {
   if (FHandle == HandleFechado)
     return;
   // Each step is best effort: the handle must be given back anyway.
+  CancelarEscrita();
   PurgarFilas(Handle(FHandle));
   if (FLinhaOriginal) {
     SetCommState(Handle(FHandle), FLinhaOriginal.get());
@@ -271,14 +294,18 @@ void TBlockSerial::CloseSocket() {
   MudarLinhasDeModem(Handle(FHandle), false);
   CloseHandle(Handle(FHandle));
   CloseHandle(Handle(FPosse));
+  CloseHandle(FEscrita->hEvent);
   FHandle = HandleFechado;
   FPosse = nullptr;
+  FEscrita.reset();
+  FBytesDaEscrita.clear();
 }
 
 void TBlockSerial::Purge() {
   LimparErro();
   if (!ExigirAberto())
     return;
+  CancelarEscrita();
   if (const DWORD erro = PurgarFilas(Handle(FHandle)))
     Falhar(static_cast<int>(erro));
 }
@@ -352,10 +379,11 @@ void TBlockSerial::SendString(const std::string& AData) {
   const auto prazo = TRelogio::now() + milliseconds(std::max(FDeadlockTimeout, 0));
   // One WriteFile for the whole frame, bounded by the deadline; then the
   // frame counts as sent once it has left the driver, not when the driver
-  // took it: a purge right after would otherwise drop it.
-  DWORD erro = 0;
-  if (!DefinirLimitesDaPorta(Handle(FHandle), 0,
-                             static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
+  // took it: a purge right after would otherwise drop it. Behind what
+  // EscreverOQueCabe left under way, which goes first, within the same limit.
+  DWORD erro = EsperarEscrita(static_cast<DWORD>(std::max(MilissegundosAte(prazo), 0)));
+  if (erro == 0 && !DefinirLimitesDaPorta(Handle(FHandle), 0,
+                                          static_cast<DWORD>(std::max(MilissegundosAte(prazo), 1))))
     erro = GetLastError();
   DWORD escritos = 0;
   if (erro == 0)
@@ -396,15 +424,72 @@ std::string TBlockSerial::LerOQueHa(std::size_t AMaximo) {
 }
 
 std::size_t TBlockSerial::EscreverOQueCabe(std::string_view AData) {
-  // No loop watches the port here: the whole of it, within the send limit.
-  SendString(std::string(AData));
-  return FLastError == 0 ? AData.size() : 0;
+  LimparErro();
+  if (!ExigirAberto())
+    return 0;
+  // Each write the port ends at once makes room for the next; the first one
+  // that does not stays under way, and the port takes nothing more until
+  // it ends. So the caller's thread never waits here.
+  std::size_t foram = 0;
+  while (foram < AData.size()) {
+    if (const DWORD erro = ConcluirEscrita(false)) {
+      if (erro != ERROR_IO_INCOMPLETE)
+        Falhar(static_cast<int>(erro));
+      return foram;
+    }
+    // No limit of the port's own: the caller's send limit ends a write
+    // that stalls, through DesistirDaSaida.
+    if (!DefinirLimitesDaPorta(Handle(FHandle), 0, 0))
+      return Falhar(static_cast<int>(GetLastError())), foram;
+    FBytesDaEscrita.assign(AData.substr(foram, TamanhoDaEscrita));
+    if (!WriteFile(Handle(FHandle), FBytesDaEscrita.data(),
+                   static_cast<DWORD>(FBytesDaEscrita.size()), nullptr, FEscrita.get()))
+      if (const DWORD erro = GetLastError(); erro != ERROR_IO_PENDING) {
+        SetEvent(FEscrita->hEvent); // nothing under way: room again
+        return Falhar(static_cast<int>(erro)), foram;
+      }
+    FEscritaEmCurso = true;
+    foram += FBytesDaEscrita.size();
+  }
+  return foram;
+}
+
+DWORD TBlockSerial::ConcluirEscrita(bool AEsperar) {
+  if (!FEscritaEmCurso)
+    return 0;
+  DWORD feitos = 0;
+  if (!GetOverlappedResult(Handle(FHandle), FEscrita.get(), &feitos, AEsperar)) {
+    const DWORD erro = GetLastError();
+    if (erro != ERROR_IO_INCOMPLETE)
+      FEscritaEmCurso = false;
+    return erro;
+  }
+  FEscritaEmCurso = false;
+  return feitos < FBytesDaEscrita.size() ? ERROR_TIMEOUT : 0;
+}
+
+DWORD TBlockSerial::EsperarEscrita(DWORD AMs) {
+  if (!FEscritaEmCurso)
+    return 0;
+  if (WaitForSingleObject(FEscrita->hEvent, AMs) == WAIT_OBJECT_0)
+    return ConcluirEscrita(true);
+  CancelarEscrita();
+  return ERROR_TIMEOUT;
+}
+
+void TBlockSerial::CancelarEscrita() {
+  if (!FEscritaEmCurso)
+    return;
+  // This write alone: the wait for arriving bytes stays under way.
+  CancelIoEx(Handle(FHandle), FEscrita.get());
+  ConcluirEscrita(true);
 }
 
 void TBlockSerial::DesistirDaSaida() {
   LimparErro();
   if (!ExigirAberto())
     return;
+  CancelarEscrita();
   PurgeComm(Handle(FHandle), PURGE_TXABORT | PURGE_TXCLEAR); // no late rest as a stray frame
   Falhar(ERROR_TIMEOUT);
 }

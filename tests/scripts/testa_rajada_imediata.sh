@@ -5,18 +5,28 @@
 # meanwhile gets every reply, in order, with a frame a command sends meanwhile
 # in its place, and monitoring stays on. A host that never reads still ends
 # at the send limit. The fifth argument, "janela", runs the Qt window
-# (offscreen) instead of the scale with no window: both faces watch the
-# port for room their own way.
+# (offscreen) instead of the scale with no window; "win32" runs the Windows
+# window under Wine, set up as the Windows tests set it up (the arguments
+# then name the .exe files, and three more follow: where Wine's COM1 and
+# COM2 lead, balanca-host, and the Windows window tests' helpers). Each face
+# watches the port for room its own way.
 set -uo pipefail
 BALANCA_VIRTUAL=$1
 BALANCA_INI=$2
 BALANCA_CONTROLE=$3
+FACE_DE_TESTE=${5:-sem-janela}
+case $FACE_DE_TESTE in
+janela) FACE=(env QT_QPA_PLATFORM=offscreen "$BALANCA_VIRTUAL" --monitorar) ;;
+win32)
+  PORTAS=$6 LANCADOR=$7
+  source "$4/windows.sh"
+  # shellcheck source=../windows/janela_windows.sh
+  source "$8"
+  export WINEDEBUG=-all
+  ;;
+*) FACE=("$BALANCA_VIRTUAL" --sem-janela) ;;
+esac
 source "$4/par_virtual.sh"
-if [ "${5:-}" = janela ]; then
-  FACE=(env QT_QPA_PLATFORM=offscreen "$BALANCA_VIRTUAL" --monitorar)
-else
-  FACE=("$BALANCA_VIRTUAL" --sem-janela)
-fi
 command -v socat >/dev/null || { echo "socat is missing"; exit 77; }
 
 readonly QUANTOS=50000 LIMITE=120 # seconds: generous for a loaded machine
@@ -30,27 +40,79 @@ parar_ferramenta() {
   encerrar_processo "$PID_TOOL" 10
   PID_TOOL=""
 }
-trap 'exec 3>&-; parar_ferramenta; parar_par_virtual; rm -rf "$PASTA"' EXIT
 FALHAS=0
 falhar() { echo "FALHA: $*"; FALHAS=$((FALHAS + 1)); }
 
-estado() { "$BALANCA_CONTROLE" --ini "$INI" estado | sed -n "s/^$1=//p"; }
+# The tool's answer to a command, which it must give whatever the port does:
+# a face that waits on the port leaves the client without one. Every such
+# failure is kept in $PASTA/sem_resposta.
+controle() {
+  local estado=0
+  if [ "$FACE_DE_TESTE" = win32 ]; then
+    # Through files, as wine_teste.sh explains; the settings file beside it.
+    wine "$PASTA/balanca-controle.exe" "$@" </dev/null >"$PASTA/saida" 2>"$PASTA/erros" ||
+      estado=$?
+    cat "$PASTA/saida"
+  else
+    "$BALANCA_CONTROLE" --ini "$INI" "$@" || estado=$?
+  fi
+  [ "$estado" -eq 0 ] || echo "$* ended with status $estado" >>"$PASTA/sem_resposta"
+  return "$estado"
+}
+estado() { controle estado | sed -n "s/^$1=//p"; }
 monitoracao_e() { [ "$(estado monitoracao 2>/dev/null)" = "$1" ]; }
+conferir_respostas() {
+  [ ! -s "$PASTA/sem_resposta" ] || falhar "the tool did not answer: $(sort "$PASTA/sem_resposta" | uniq -c)"
+  rm -f "$PASTA/sem_resposta"
+}
 
-# A fresh pair and tool for each case, the host's end open on descriptor 3.
+if [ "$FACE_DE_TESTE" = win32 ]; then
+  readonly ERRO_DO_ENVIO=1460 # ERROR_TIMEOUT
+  # shellcheck disable=SC2034 # where janela_windows.sh's helpers work
+  PASTA_JANELA=$PASTA
+  PONTA_DO_HOST=$PORTAS/host
+  cp "$BALANCA_VIRTUAL" "$BALANCA_CONTROLE" "$PASTA/"
+  trap limpar_janela_win EXIT
+  iniciar_tela_win || exit 1
+  # A fresh pair and window for each case.
+  iniciar_face() {
+    iniciar_par_das_portas "$PORTAS" || return 1
+    printf '[CONFIG]\r\nPortaComunicacao=COM1\r\n' >"$INI"
+    iniciar_janela_win "$LANCADOR" "$PASTA/balanca-virtual.exe" --monitorar --resposta-imediata
+  }
+  parar_face() {
+    fechar_janela_win || falhar "the window's close ended with status $?"
+    parar_par_virtual
+  }
+else
+  readonly ERRO_DO_ENVIO=110 # ETIMEDOUT
+  PONTA_DO_HOST=$PASTA/portas/host
+  trap 'exec 3>&-; parar_ferramenta; parar_par_virtual; rm -rf "$PASTA"' EXIT
+  # A fresh pair and tool for each case.
+  iniciar_face() {
+    iniciar_par_virtual "$PASTA/portas" || return 1
+    "$BALANCA_INI" "$INI" PORTAS COM1 "$PASTA/portas/balanca"
+    "${FACE[@]}" --ini "$INI" --resposta-imediata 2>"$PASTA/trafego.log" &
+    PID_TOOL=$!
+  }
+  parar_face() {
+    parar_ferramenta
+    parar_par_virtual
+  }
+fi
+
+# The host's end open on descriptor 3.
 iniciar() {
-  iniciar_par_virtual "$PASTA/portas" || { echo "FALHA: the pair did not start"; exit 1; }
-  "$BALANCA_INI" "$INI" PORTAS COM1 "$PASTA/portas/balanca"
-  "${FACE[@]}" --ini "$INI" --resposta-imediata 2>"$PASTA/trafego.log" &
-  PID_TOOL=$!
-  esperar_ate 60 monitoracao_e ligada || { echo "FALHA: monitoring did not start"; exit 1; }
-  exec 3<>"$PASTA/portas/host"
+  iniciar_face || { echo "FALHA: the pair or the tool did not start"; exit 1; }
+  esperar_ate "$LIMITE" monitoracao_e ligada || { echo "FALHA: monitoring did not start"; exit 1; }
+  rm -f "$PASTA/sem_resposta" # while the tool started
+  exec 3<>"$PONTA_DO_HOST"
 }
 
 encerrar() {
   exec 3>&-
-  parar_ferramenta
-  parar_par_virtual
+  conferir_respostas
+  parar_face
 }
 
 # AQUADROS whole frames of two kinds, the first kind only before the second:
@@ -77,8 +139,8 @@ timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS" 
 escritor=$!
 esperar_ate "$LIMITE" sh -c '[ "$(stat -c %s "$1")" -ge 7000 ]' sh "$PASTA/lido" ||
   falhar "no replies came"
-"$BALANCA_CONTROLE" --ini "$INI" peso 2,5 >/dev/null || falhar "peso was refused"
-"$BALANCA_CONTROLE" --ini "$INI" enviar >/dev/null || falhar "enviar was refused"
+controle peso 2,5 >/dev/null || falhar "peso was refused"
+controle enviar >/dev/null || falhar "enviar was refused"
 wait "$escritor" || falhar "the host could not write the whole burst"
 wait "$leitor" || falhar "the host did not read all replies: $(stat -c %s "$PASTA/lido") bytes of $(((QUANTOS + 1) * 7))"
 erro=$(conferir_quadros "$PASTA/lido" $((QUANTOS + 1)))
@@ -88,14 +150,15 @@ erro=$(conferir_quadros "$PASTA/lido" $((QUANTOS + 1)))
 encerrar
 
 # The host writes and never reads: the output stops moving, and the send
-# limit ends it as before.
+# limit ends it as before, the tool answering commands all along.
 iniciar
 # Its writes fail once the tool lets the port go.
 timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS" >&3 2>/dev/null &
 escritor=$!
 esperar_ate "$LIMITE" monitoracao_e "parada por erro" ||
   falhar "a host that never reads did not stop monitoring: $(estado monitoracao)"
-[[ $(estado ultimo_erro) == "Communication error 110: "* ]] || falhar "error: $(estado ultimo_erro)"
+[[ $(estado ultimo_erro) == "Communication error $ERRO_DO_ENVIO: "* ]] ||
+  falhar "error: $(estado ultimo_erro)"
 encerrar
 kill "$escritor" 2>/dev/null
 wait "$escritor" 2>/dev/null

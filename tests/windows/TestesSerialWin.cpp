@@ -1,6 +1,7 @@
 // The Win32 serial device on a real pair of pseudo-terminals behind Wine's
-// COM ports: the bytes on the wire, the purge, the send limit, the exclusive
-// open and the errors in the system's own words.
+// COM ports: the bytes on the wire, the purge, the send limit, the write
+// that never waits, the exclusive open and the errors in the system's own
+// words.
 
 #include "BlockSerial.h"
 #include "LadoDoHost.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using namespace Balanca;
@@ -168,6 +170,91 @@ TEST_F(SerialWinTeste, EnvioQueNaoTerminaEmMilMsDaTempoEsgotado) {
   FPorta.SendString(MontarQuadro("00002"));
   EXPECT_EQ(FHost->Ler(7, 20000), "\x02"
                                   "00002\x03");
+}
+
+// Bytes whose order shows: no 4 KiB of them repeat.
+std::string BytesEmOrdem(std::size_t AQuantos) {
+  std::string bytes(AQuantos, '\0');
+  for (std::size_t i = 0; i < AQuantos; ++i)
+    bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return bytes;
+}
+
+struct TLeituraDoHost {
+  TLadoDoHost* Host;
+  std::size_t Quantos;
+  std::string Lido;
+};
+
+DWORD WINAPI LerNoHost(LPVOID ALeitura) {
+  auto& leitura = *static_cast<TLeituraDoHost*>(ALeitura);
+  leitura.Lido = leitura.Host->Ler(leitura.Quantos, 120000);
+  return 0;
+}
+
+bool EscritaEmCurso(TBlockSerial& APorta) {
+  return WaitForSingleObject(static_cast<HANDLE>(APorta.EventoDaEscrita()), 0) == WAIT_TIMEOUT;
+}
+
+// For a caller with an event loop: each call takes what the port takes now
+// and returns, the rest going once the event says there is room again, at
+// the host's pace; a frame sent the usual way follows all of it.
+TEST_F(SerialWinTeste, EscritaSemEsperaSegueOPassoDoHost) {
+  const std::string dados = BytesEmOrdem(1024 * 1024);
+  const std::string quadro = MontarQuadro("00003");
+  TLeituraDoHost leitura{FHost.get(), dados.size() + quadro.size(), {}};
+  const HANDLE leitor = CreateThread(nullptr, 0, LerNoHost, &leitura, 0, nullptr);
+  ASSERT_NE(leitor, nullptr);
+  std::size_t foram = 0;
+  while (foram < dados.size()) {
+    foram += FPorta.EscreverOQueCabe(std::string_view(dados).substr(foram));
+    if (foram < dados.size()) {
+      ASSERT_EQ(WaitForSingleObject(static_cast<HANDLE>(FPorta.EventoDaEscrita()), 60000),
+                WAIT_OBJECT_0)
+          << "no room after " << foram << " bytes";
+    }
+  }
+  FPorta.SendString(quadro);
+  WaitForSingleObject(leitor, INFINITE);
+  CloseHandle(leitor);
+  EXPECT_EQ(leitura.Lido.size(), leitura.Quantos);
+  EXPECT_TRUE(leitura.Lido == dados + quadro) << "the bytes came out of order";
+}
+
+// A host that reads nothing: the port stops taking bytes, yet no call
+// waits for it, and giving up cancels the write left under way.
+TEST_F(SerialWinTeste, EscritaQueOHostNaoLeFicaEmCursoAteDesistir) {
+  const std::string dados = BytesEmOrdem(4u * 1024 * 1024);
+  std::size_t foram = 0;
+  // Each call returns at once, until the pair's buffers are full: then a
+  // write stays under way for seconds. A call that took all it was given
+  // would have waited for the host.
+  while (foram < dados.size()) {
+    foram += FPorta.EscreverOQueCabe(std::string_view(dados).substr(foram));
+    ASSERT_EQ(FPorta.LastError(), 0);
+    if (WaitForSingleObject(static_cast<HANDLE>(FPorta.EventoDaEscrita()), 3000) == WAIT_TIMEOUT)
+      break;
+  }
+  ASSERT_LT(foram, dados.size()) << "four MiB went through a host that reads nothing";
+  EXPECT_EQ(FPorta.EscreverOQueCabe(std::string_view(dados).substr(foram)), 0u);
+  EXPECT_EQ(FPorta.LastError(), 0);
+
+  try {
+    FPorta.DesistirDaSaida();
+    FAIL() << "giving up did not fail";
+  } catch (const ESynaSerError& erro) {
+    EXPECT_EQ(erro.ErrorCode(), static_cast<int>(ERROR_TIMEOUT));
+    EXPECT_STREQ(erro.what(), MensagemEsperada(ERROR_TIMEOUT, PortaDaBalanca).c_str());
+  }
+  EXPECT_FALSE(EscritaEmCurso(FPorta));
+  // What had left reaches the host, in order; the write given up does not,
+  // and the port sends again.
+  const std::string antigo = FHost->LerAteSilencio(1000);
+  EXPECT_LT(antigo.size(), foram);
+  EXPECT_TRUE(antigo == dados.substr(0, antigo.size())) << "the bytes came out of order";
+  const std::string quadro = MontarQuadro("00004");
+  EXPECT_EQ(FPorta.EscreverOQueCabe(quadro), quadro.size());
+  EXPECT_EQ(FHost->Ler(7, 20000), quadro);
 }
 
 TEST_F(SerialWinTeste, SegundaAberturaRecusadaComAMensagemDoSistema) {
