@@ -6,8 +6,6 @@
 
 namespace Balanca {
 
-namespace {
-
 std::string TextoJson(std::string_view ATexto) {
   std::string saida = "\"";
   for (const char c : ATexto) {
@@ -25,8 +23,6 @@ std::string TextoJson(std::string_view ATexto) {
   }
   return saida + "\"";
 }
-
-} // namespace
 
 std::string LinhaJson(const TEventoDoRegistro& AEvento, std::string_view AMomento,
                       std::string_view AOrigem) {

@@ -2,6 +2,7 @@
 
 #include "ArquivoDoUsuario.h"
 #include "Erros.h"
+#include "EstadoJson.h"
 #include "EventosDeTrafego.h"
 #include "FalhasNaLinha.h"
 #include "LeituraAtual.h"
@@ -206,7 +207,7 @@ std::string TComandosDeControle::Despachar(const TVerbete& AVerbete, const std::
   case TComando::Porta:
     return Porta(AArgumento);
   case TComando::Estado:
-    return Estado();
+    return AArgumento == "--json" ? EstadoEmJson(Estado()) : Estado();
   case TComando::Protocolo:
     return Protocolo(AArgumento);
   case TComando::Preco:

@@ -38,7 +38,10 @@ constexpr TVerbete Tabela[] = {
     {"monitorar", TComando::Monitorar, "liga|desliga", LigaDesliga,
      "liga ou desliga a monitoração da porta"},
     {"porta", TComando::Porta, "COM2", {}, "escolhe a porta de comunicação"},
-    {"estado", TComando::Estado, "", {}, "mostra o estado, uma linha nome=valor cada"},
+    {"estado", TComando::Estado, "[--json]", SoJson,
+     "mostra o estado, uma linha nome=valor cada (--json: um objeto JSON, números como "
+     "números, o peso em gramas, preço e total em centavos)",
+     0, 1},
     {"trafego", TComando::Trafego, "[--json]", SoJson,
      "acompanha o registro de tráfego até Ctrl+C (--json: em JSON)", 0, 1},
     {"protocolo", TComando::Protocolo, "NOME", {}, "escolhe o protocolo (padrao, p05, prix-a...)"},

@@ -105,6 +105,30 @@ TEST_F(ControleDaBalanca, EstadoMostraLeituraPortaMonitoracaoEContadores) {
   EXPECT_EQ(Pedir(), Quadro("07318"));
 }
 
+// "estado --json" as a program reads it: one object, the same fields, counts
+// as numbers and yes/no as booleans.
+TEST_F(ControleDaBalanca, EstadoJsonEUmObjetoComOsMesmosCampos) {
+  ASSERT_EQ(FBalanca->Controlar({"peso", "7,318"}).Status, 0);
+  ASSERT_EQ(Pedir(), Quadro("07318"));
+  const Balanca::Testes::TResultado texto = FBalanca->Controlar({"estado"});
+  const Balanca::Testes::TResultado json = FBalanca->Controlar({"estado", "--json"});
+  ASSERT_EQ(json.Status, 0) << json.Erros;
+  const Balanca::Testes::TResultado analise = Balanca::Testes::Executar(
+      {"/usr/bin/python3", "-c",
+       "import json, sys\n"
+       "objeto = json.loads(sys.argv[1])\n"
+       "campos = [l.split('=', 1)[0] for l in sys.argv[2].splitlines()]\n"
+       "faltam = [c for c in campos if c not in objeto]\n"
+       "assert not faltam, faltam\n"
+       "assert objeto['pedidos_respondidos'] == 1, objeto\n"
+       "assert objeto['porta_aberta'] is True, objeto\n"
+       "assert objeto['leitura'] == '7,318' and objeto['payload'] == '07318', objeto\n"
+       "assert isinstance(objeto['falhas'], dict) and isinstance(objeto['preco'], int), objeto\n"
+       "assert objeto['ultimo_erro'] is None, objeto\n",
+       json.Saida, texto.Saida});
+  EXPECT_EQ(analise.Status, 0) << analise.Erros << json.Saida;
+}
+
 TEST_F(ControleDaBalanca, PesoRecusadoDizPorQueENaoMudaNada) {
   ASSERT_EQ(FBalanca->Controlar({"peso", "2,5"}).Status, 0);
   struct Caso {

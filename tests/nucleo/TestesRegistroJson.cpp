@@ -1,6 +1,7 @@
 // The JSON log's lines: one object a line whatever the text holds, and the
 // same event and moment as the text log's line.
 
+#include "EstadoJson.h"
 #include "EventosDeTrafego.h"
 #include "Registro.h"
 
@@ -60,3 +61,21 @@ TEST(RegistroJson, SeguidorJsonRecebeOMesmoEventoEOMesmoMomentoDaLinha) {
 }
 
 } // namespace
+
+// "estado --json": each field of "estado" with the type a program expects.
+TEST(EstadoJson, CadaCampoComOSeuTipo) {
+  const std::string estado = "leitura=7,318\npayload=07318\nporta=COM1\nmonitoracao=ligada\n"
+                             "pedidos_respondidos=12\nporta_aberta=sim\nultimo_erro=\n"
+                             "falhas=silencio=2 atraso=0 corte=1 ruido=0\nestabilizar=\n"
+                             "cenario=/tmp/c \"x\".txt passo 2 de 4 (terminado)\npreco=1.234,56\n"
+                             "total=\ngramas=7318\ncampo_novo=um valor\n";
+  EXPECT_EQ(Balanca::Controle::EstadoEmJson(estado),
+            "{\"leitura\":\"7,318\",\"payload\":\"07318\",\"porta\":\"COM1\","
+            "\"monitoracao\":\"ligada\",\"pedidos_respondidos\":12,\"porta_aberta\":true,"
+            "\"ultimo_erro\":null,\"falhas\":{\"silencio\":2,\"atraso\":0,\"corte\":1,\"ruido\":0},"
+            "\"estabilizar\":null,\"cenario\":\"/tmp/c \\\"x\\\".txt passo 2 de 4 (terminado)\","
+            "\"cenario_passo\":2,\"cenario_passos\":4,\"preco\":123456,\"total\":null,"
+            "\"gramas\":7318,\"campo_novo\":\"um valor\"}\n");
+  EXPECT_EQ(Balanca::Controle::EstadoEmJson("falhas=nenhuma\ngramas=\nporta_aberta=nao\n"),
+            "{\"falhas\":{},\"gramas\":null,\"porta_aberta\":false}\n");
+}
