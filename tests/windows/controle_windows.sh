@@ -65,11 +65,13 @@ testar_segunda_janela_win() {
 }
 
 # An unknown command: the client's own refusal, word for word the Linux
-# client's (LINUX), with Windows' line ends nowhere.
+# client's (LINUX), with Windows' line ends nowhere. Only the settings
+# file's path, which the usage names, is each system's own.
 testar_comando_desconhecido_win() {
-  local linux=$1 estado=0
+  local linux=$1 estado=0 sem_caminho='/ao lado deste programa:$/{n;s/.*/  (caminho)/}'
   controle_win voar || estado=$?
-  "$linux" voar >"$PASTA_JANELA/esperado" 2>&1 || true
+  sed -i "$sem_caminho" "$PASTA_JANELA/erros"
+  "$linux" voar 2>&1 | sed "$sem_caminho" >"$PASTA_JANELA/esperado" || true
   conferir_controle_win "unknown command" "$estado" 2 "" "$(cat "$PASTA_JANELA/esperado")"
 }
 
