@@ -1,5 +1,7 @@
 #include "Cenario.h"
 
+#include "TextoDeBytes.h"
+
 #include <charconv>
 
 namespace Balanca {
@@ -28,7 +30,7 @@ TPassoDoCenario LerPasso(std::string_view ALinha, int ANumero, const TValidarCom
   passo.Linha = ANumero;
   const auto [fim, erro] = std::from_chars(tempo.data(), tempo.data() + tempo.size(), passo.Ms);
   if (erro != std::errc() || fim != tempo.data() + tempo.size())
-    Recusar(ANumero, "tempo inválido: \"" + std::string(tempo) + "\" (esperados milissegundos)");
+    Recusar(ANumero, "tempo inválido: \"" + TextoVisivel(tempo) + "\" (esperados milissegundos)");
   if (fimDoTempo != std::string_view::npos)
     passo.Comando = std::string(SemEspacosNasPontas(ALinha.substr(fimDoTempo)));
   if (passo.Comando.empty())

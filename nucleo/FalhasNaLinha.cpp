@@ -1,6 +1,7 @@
 #include "FalhasNaLinha.h"
 
 #include "Erros.h"
+#include "TextoDeBytes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +11,7 @@ namespace Balanca {
 namespace {
 
 [[noreturn]] void Recusar(std::string_view AArgumentos, std::string_view AMotivo) {
-  throw EFilerError("falha inválida: \"" + std::string(AArgumentos) + "\" (" + std::string(AMotivo) +
+  throw EFilerError("falha inválida: \"" + TextoVisivel(AArgumentos) + "\" (" + std::string(AMotivo) +
                     ")");
 }
 

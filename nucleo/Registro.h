@@ -71,6 +71,11 @@ public:
   // Lines some output could not take, for the state report.
   unsigned long long LinhasDescartadas() const;
 
+  // What an event's text may hold, in bytes, before it is cut: a line of
+  // the text log, and a JSON line with each of its fields escaped, then
+  // fit in an empty writer's queue (256 KiB) with room to spare.
+  static constexpr std::size_t LimiteDoCampo = 32 * 1024;
+
   const std::string& Origem() const { return FOrigem; }
 
 private:
