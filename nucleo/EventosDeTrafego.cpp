@@ -55,7 +55,8 @@ TEventoDoRegistro LinhaDeEnviado(std::string_view APayload, std::string_view ACa
   const std::string hexadecimal = EmHexadecimal(MontarQuadro(APayload));
   const std::string significado = SignificadoDaCarga(APayload);
   return {"enviado", hexadecimal, significado, std::string(ACausa),
-          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
+          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa),
+          GramasDaCarga(APayload)};
 }
 
 TEventoDoRegistro LinhaDeEnviadoComFalha(std::string_view ABytes, std::string_view APayload,
@@ -64,7 +65,8 @@ TEventoDoRegistro LinhaDeEnviadoComFalha(std::string_view ABytes, std::string_vi
   const std::string significado =
       SignificadoDaCarga(APayload) + " | falha: " + std::string(AFalhas);
   return {"enviado", hexadecimal, significado, std::string(ACausa),
-          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
+          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa),
+          GramasDaCarga(APayload)};
 }
 
 TEventoDoRegistro LinhaDeSemResposta() {
@@ -100,9 +102,10 @@ TEventoDoRegistro LinhaDePassoDoCenario(int ALinha, std::string_view AComando) {
   return evento;
 }
 
-TEventoDoRegistro LinhaDeEstabilizado(std::string_view ALeitura) {
+TEventoDoRegistro LinhaDeEstabilizado(std::string_view ALeitura, std::string_view APayload) {
   TEventoDoRegistro evento = Mensagem("estabilizado", "leitura " + std::string(ALeitura));
   evento.Causa = "estabilizar";
+  evento.Gramas = GramasDaCarga(APayload);
   evento.Texto = "estabilizado: " + std::string(ALeitura);
   return evento;
 }

@@ -55,7 +55,8 @@ TEventoDoRegistro LinhaDeEnviadoNoModelo(std::string_view AQuadro, std::string_v
   const std::string significado = SignificadoDaCarga(APayload) + " | protocolo " +
                                   std::string(NomeDoProtocolo(AProtocolo));
   return {"enviado", hexadecimal, significado, std::string(ACausa),
-          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
+          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa),
+          GramasDaCarga(APayload)};
 }
 
 TEventoDoRegistro LinhaDePrecoRecebido(long long APrecoPorKg) {

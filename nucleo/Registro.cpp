@@ -27,6 +27,13 @@ std::string TextoJson(std::string_view ATexto) {
   return saida + "\"";
 }
 
+std::string NumeroJson(std::string_view ANumero) {
+  const std::string_view digitos = ANumero.starts_with('-') ? ANumero.substr(1) : ANumero;
+  if (digitos.empty() || digitos.find_first_not_of("0123456789") != std::string_view::npos)
+    return "null";
+  return std::string(ANumero);
+}
+
 // Every text of the event as TextoLegivel leaves it, cut to the limit: the
 // one place where what a user, a file or a system message brought in is
 // made fit for a terminal and a JSON parser.
@@ -34,8 +41,8 @@ TEventoDoRegistro EventoLegivel(const TEventoDoRegistro& AEvento) {
   const auto legivel = [](const std::string& ATexto) {
     return TextoLegivel(ATexto, TRegistroDeTrafego::LimiteDoCampo);
   };
-  return {legivel(AEvento.Tipo), legivel(AEvento.Bytes), legivel(AEvento.Significado),
-          legivel(AEvento.Causa), legivel(AEvento.Texto)};
+  return {legivel(AEvento.Tipo),  legivel(AEvento.Bytes), legivel(AEvento.Significado),
+          legivel(AEvento.Causa), legivel(AEvento.Texto), legivel(AEvento.Gramas)};
 }
 
 } // namespace
@@ -45,7 +52,8 @@ std::string LinhaJson(const TEventoDoRegistro& AEvento, std::string_view AMoment
   return "{\"momento\":" + TextoJson(AMomento) + ",\"tipo\":" + TextoJson(AEvento.Tipo) +
          ",\"bytes\":" + TextoJson(AEvento.Bytes) + ",\"significado\":" +
          TextoJson(AEvento.Significado) + ",\"causa\":" + TextoJson(AEvento.Causa) +
-         ",\"origem\":" + TextoJson(AOrigem) + "}\n";
+         ",\"origem\":" + TextoJson(AOrigem) + ",\"gramas\":" + NumeroJson(AEvento.Gramas) +
+         "}\n";
 }
 
 TOrigemNoRegistro::TOrigemNoRegistro(std::string_view AOrigem)

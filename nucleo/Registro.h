@@ -33,6 +33,7 @@ struct TEventoDoRegistro {
   std::string Significado; // what they mean, or what happened
   std::string Causa;       // why it went, "" when nothing made it go
   std::string Texto;       // the text log's line, without its time
+  std::string Gramas = {}; // the weight it carries in grams, "" when none
 };
 
 // Who made what happens now happen, for the JSON log: "janela" unless one
@@ -94,7 +95,8 @@ private:
   std::string FOrigem = "janela";
 };
 
-// The event as one JSON object and a line break.
+// The event as one JSON object and a line break; "gramas" is a number, or
+// null when the event carries no weight.
 std::string LinhaJson(const TEventoDoRegistro& AEvento, std::string_view AMomento,
                       std::string_view AOrigem);
 
