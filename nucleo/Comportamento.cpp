@@ -129,7 +129,7 @@ void TComportamento::UsarFormatoBrasileiro() {
   if (!FLeituraEstabilizada.empty())
     reescrever(FLeituraEstabilizada);
   FFormato = brasileiro;
-  RegistrarNoTrafego("formato brasileiro: vírgula decimal e ponto nos milhares, em qualquer locale");
+  RegistrarNoTrafego("formato brasileiro: vírgula decimal e ponto nos milhares");
   FFace.EstadoMudou();
 }
 

@@ -78,14 +78,14 @@ TModelo LerModeloDoIni(const std::string& AArquivoIni) {
     modelo.Linha = LerLinha(linha);
   if (const std::string casas = ler(ChaveCasasDecimaisP03); !casas.empty()) {
     if (casas != "2" && casas != "3")
-      throw EAjusteDoModelo(std::string(ChaveCasasDecimaisP03) + " inválido: \"" + TextoVisivel(casas) +
-                            "\" (use 2 ou 3)");
+      throw EAjusteDoModelo(std::string(ChaveCasasDecimaisP03) + " inválido: \"" +
+                            TextoVisivel(casas) + "\" (use 2 ou 3)");
     modelo.Ajustes.CasasDecimaisP03 = casas[0] - '0';
   }
   if (const std::string incremento = ler(ChaveIncrementoP03); !incremento.empty()) {
     if (incremento != "1" && incremento != "2" && incremento != "5")
-      throw EAjusteDoModelo(std::string(ChaveIncrementoP03) + " inválido: \"" + TextoVisivel(incremento) +
-                            "\" (use 1, 2 ou 5)");
+      throw EAjusteDoModelo(std::string(ChaveIncrementoP03) + " inválido: \"" +
+                            TextoVisivel(incremento) + "\" (use 1, 2 ou 5)");
     modelo.Ajustes.IncrementoP03 = incremento[0] - '0';
   }
   modelo.Ajustes.ChecksumP03 = LerMarca(ChaveChecksumP03, ler(ChaveChecksumP03));
@@ -93,8 +93,8 @@ TModelo LerModeloDoIni(const std::string& AArquivoIni) {
   if (const std::string intervalo = ler(ChaveIntervaloContinuo); !intervalo.empty()) {
     if (!LerInteiro(intervalo, modelo.IntervaloContinuo) || modelo.IntervaloContinuo < 20 ||
         modelo.IntervaloContinuo > 10000)
-      throw EAjusteDoModelo(std::string(ChaveIntervaloContinuo) + " inválido: \"" + TextoVisivel(intervalo) +
-                            "\" (use de 20 a 10000 ms)");
+      throw EAjusteDoModelo(std::string(ChaveIntervaloContinuo) + " inválido: \"" +
+                            TextoVisivel(intervalo) + "\" (use de 20 a 10000 ms)");
   }
   return modelo;
 }

@@ -50,10 +50,10 @@ TEventoDoRegistro EventoLegivel(const TEventoDoRegistro& AEvento) {
 std::string LinhaJson(const TEventoDoRegistro& AEvento, std::string_view AMomento,
                       std::string_view AOrigem) {
   return "{\"momento\":" + TextoJson(AMomento) + ",\"tipo\":" + TextoJson(AEvento.Tipo) +
-         ",\"bytes\":" + TextoJson(AEvento.Bytes) + ",\"significado\":" +
-         TextoJson(AEvento.Significado) + ",\"causa\":" + TextoJson(AEvento.Causa) +
-         ",\"origem\":" + TextoJson(AOrigem) + ",\"gramas\":" + NumeroJson(AEvento.Gramas) +
-         "}\n";
+         ",\"bytes\":" + TextoJson(AEvento.Bytes) +
+         ",\"significado\":" + TextoJson(AEvento.Significado) +
+         ",\"causa\":" + TextoJson(AEvento.Causa) + ",\"origem\":" + TextoJson(AOrigem) +
+         ",\"gramas\":" + NumeroJson(AEvento.Gramas) + "}\n";
 }
 
 TOrigemNoRegistro::TOrigemNoRegistro(std::string_view AOrigem)

@@ -33,7 +33,8 @@ std::string GramasEmQuilos(std::string_view ADigitos) {
 std::string GramasDaCarga(std::string_view ACarga) {
   if (!EhPeso(ACarga))
     return {};
-  const std::size_t primeiroSignificativo = std::min(ACarga.find_first_not_of('0'), ACarga.size() - 1);
+  const std::size_t primeiroSignificativo =
+      std::min(ACarga.find_first_not_of('0'), ACarga.size() - 1);
   return std::string(ACarga.substr(primeiroSignificativo));
 }
 

@@ -46,10 +46,21 @@ TEST(FormatoDoNumero, OHostRecebeOsMesmosBytesSobQualquerLocale) {
     std::string config; // more lines of [CONFIG]
     std::string primeiroQuadro, leitura, gramasNoJson;
   } casos[] = {
-      {"no window, LANG=en_US.UTF-8", "en_US.UTF-8", {"--sem-janela"}, "", brasileiro, "7,318", "1000"},
+      {"no window, LANG=en_US.UTF-8",
+       "en_US.UTF-8",
+       {"--sem-janela"},
+       "",
+       brasileiro,
+       "7,318",
+       "1000"},
       {"no window, LANG=C", "C", {"--sem-janela"}, "", brasileiro, "7,318", "1000"},
       {"no window, LANG unset", std::nullopt, {"--sem-janela"}, "", brasileiro, "7,318", "1000"},
-      {"no window, LANG=pt_BR.UTF-8", "pt_BR.UTF-8", {"--sem-janela"}, "", brasileiro, "7,318",
+      {"no window, LANG=pt_BR.UTF-8",
+       "pt_BR.UTF-8",
+       {"--sem-janela"},
+       "",
+       brasileiro,
+       "7,318",
        "1000"},
       {"window with --formato-brasileiro, LANG=en_US.UTF-8",
        "en_US.UTF-8",
@@ -79,8 +90,8 @@ TEST(FormatoDoNumero, OHostRecebeOsMesmosBytesSobQualquerLocale) {
     TPastaDeTeste pasta("formato");
     TParBloqueante host;
     const std::string ini = (pasta.Caminho() / "balanca-virtual.INI").string();
-    GravarBytes(ini, "[CONFIG]\nPortaComunicacao=COM1\n" + caso.config + "[PORTAS]\nCOM1=" +
-                         host.CaminhoDoDispositivo() + "\n");
+    GravarBytes(ini, "[CONFIG]\nPortaComunicacao=COM1\n" + caso.config +
+                         "[PORTAS]\nCOM1=" + host.CaminhoDoDispositivo() + "\n");
     const std::string json = (pasta.Caminho() / "trafego.jsonl").string();
     std::vector<std::string> opcoes = SoComLang(caso.lang);
     opcoes.insert(opcoes.end(), {BALANCA_VIRTUAL_EXECUTAVEL, "--ini", ini, "--log-json", json});
@@ -91,8 +102,9 @@ TEST(FormatoDoNumero, OHostRecebeOsMesmosBytesSobQualquerLocale) {
     ASSERT_TRUE(host.Escrever("\x05"));
     EXPECT_EQ(host.LerAte(caso.primeiroQuadro.size()), caso.primeiroQuadro);
     // The JSON log has a writer of its own: it may come after the text log.
-    ASSERT_TRUE(Balanca::Testes::EsperarAte([&] { return !PrimeiroEnviado(LerBytes(json)).empty(); }))
-        << LerBytes(json);
+    ASSERT_TRUE(Balanca::Testes::EsperarAte([&] {
+      return !PrimeiroEnviado(LerBytes(json)).empty();
+    })) << LerBytes(json);
     const std::string primeiro = PrimeiroEnviado(LerBytes(json));
     EXPECT_NE(primeiro.find("\"gramas\":" + caso.gramasNoJson + "}"), std::string::npos)
         << primeiro;
@@ -108,8 +120,7 @@ TEST(FormatoDoNumero, OHostRecebeOsMesmosBytesSobQualquerLocale) {
     EXPECT_EQ(host.LerAte(size_t{7}), Quadro("SSSSS"));
     EXPECT_EQ(balanca.Estado("leitura"), "SSSSS");
     const std::string estado = balanca.Controlar({"estado"}).Saida;
-    EXPECT_NE(estado.find("\ngramas=\n"), std::string::npos)
-        << estado;
+    EXPECT_NE(estado.find("\ngramas=\n"), std::string::npos) << estado;
   }
 }
 

@@ -121,7 +121,8 @@ TEST_F(RegistroLegivel, EntradaHostilSaiEscapadaEmTodasAsFormasDoRegistro) {
       {{"falha", "atraso", "\xc3\x28"}, R"("atraso \xC3(")"},
       {{"protocolo", "\xfe"}, R"("\xFE")"},
       {{"cenario", Arquivo("primeira.txt", "\xff\x1b[31m peso 1\n")}, R"("\xFF\x1B[31m")"},
-      {{"cenario", Arquivo("segunda.txt", "0 peso 1\n10 \x1b]0;titulo\x07\n")}, R"(\x1B]0;titulo\x07)"},
+      {{"cenario", Arquivo("segunda.txt", "0 peso 1\n10 \x1b]0;titulo\x07\n")},
+       R"(\x1B]0;titulo\x07)"},
       {{"peso", "\x1b[31m\x07\x08"}, R"("\x1B[31m\x07\x08")"},
       {{"preco", "\xc2\x9b"
                  "1"},
@@ -132,8 +133,7 @@ TEST_F(RegistroLegivel, EntradaHostilSaiEscapadaEmTodasAsFormasDoRegistro) {
     const TResultado fim = FBalanca->Controlar(caso.comando);
     EXPECT_EQ(fim.Status, 1) << caso.recusa << ": " << fim.Erros;
     EXPECT_NE(fim.Erros.find(caso.recusa), std::string::npos) << fim.Erros;
-    EXPECT_NE(FBalanca->Estado("ultimo_erro").find(caso.recusa), std::string::npos)
-        << caso.recusa;
+    EXPECT_NE(FBalanca->Estado("ultimo_erro").find(caso.recusa), std::string::npos) << caso.recusa;
   }
   // And one that the tool takes: the line is logged as it came.
   ASSERT_EQ(FBalanca->Controlar({"peso", "1,5"}).Status, 0);
@@ -144,8 +144,8 @@ TEST_F(RegistroLegivel, EntradaHostilSaiEscapadaEmTodasAsFormasDoRegistro) {
 
   const std::string doTexto = Arquivo("seguidor.log", texto->Aguardar(30s).Saida);
   const std::string doJson = Arquivo("seguidor.jsonl", json->Aguardar(30s).Saida);
-  const TResultado conferido = ConferirArquivos(
-      {FBalanca->ArquivoDoRegistro().string(), doTexto, "--json", FJson, doJson});
+  const TResultado conferido =
+      ConferirArquivos({FBalanca->ArquivoDoRegistro().string(), doTexto, "--json", FJson, doJson});
   EXPECT_EQ(conferido.Status, 0) << conferido.Saida << conferido.Erros;
   // What was refused is in every form, escaped.
   for (const std::string& arquivo : {FBalanca->ArquivoDoRegistro().string(), doTexto})
@@ -185,8 +185,8 @@ TEST_F(RegistroLegivel, LinhaMaiorQueAFilaChegaCortadaEDizQuanto) {
     }
     EXPECT_EQ(achadas, 1) << caso.arquivo;
   }
-  const TResultado conferido = ConferirArquivos(
-      {FBalanca->ArquivoDoRegistro().string(), "--json", FJson});
+  const TResultado conferido =
+      ConferirArquivos({FBalanca->ArquivoDoRegistro().string(), "--json", FJson});
   EXPECT_EQ(conferido.Status, 0) << conferido.Saida << conferido.Erros;
 }
 

@@ -24,7 +24,10 @@ TEST(TextoLegivel, MantemOQueSeMostraEEscapaORestoComoTextoVisivel) {
       {"a terminal's colour", "\x1b[31mvermelho", R"(\x1B[31mvermelho)"},
       {"bell, backspace, tab, line ends", "a\x07\x08\t\r\nb", R"(a\x07\x08\x09\x0D\x0Ab)"},
       {"NUL and DEL", std::string("a\0b\x7f", 4), R"(a\x00b\x7F)"},
-      {"a C1 control in UTF-8 (CSI)", "a\xC2\x9B" "31m", R"(a\xC2\x9B31m)"},
+      {"a C1 control in UTF-8 (CSI)",
+       "a\xC2\x9B"
+       "31m",
+       R"(a\xC2\x9B31m)"},
       {"the first character past C1", "\xC2\xA0", "\xC2\xA0"},
       {"bytes that start nothing", "\xff\xfe", R"(\xFF\xFE)"},
       {"a lone continuation byte", "a\x80", R"(a\x80)"},
@@ -34,7 +37,10 @@ TEST(TextoLegivel, MantemOQueSeMostraEEscapaORestoComoTextoVisivel) {
       {"an overlong three-byte form", "\xE0\x80\xAF", R"(\xE0\x80\xAF)"},
       {"a surrogate", "\xED\xA0\x80", R"(\xED\xA0\x80)"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", R"(\xF4\x90\x80\x80)"},
-      {"Latin-1 in a path", "/tmp/balan\xE7" "a", R"(/tmp/balan\xE7a)"},
+      {"Latin-1 in a path",
+       "/tmp/balan\xE7"
+       "a",
+       R"(/tmp/balan\xE7a)"},
   };
   for (const Caso& caso : casos)
     EXPECT_EQ(TextoLegivel(caso.entrada, SemLimite), caso.esperado) << caso.descricao;
