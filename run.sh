@@ -62,8 +62,10 @@ conferir_par() {
   return 1
 }
 
+# The window in a Brazilian scale's number format whatever the user's
+# locale: a new user's first request gets 1 kg, not "1,000" as text.
 iniciar_com_tela() {
-  iniciar_na_tela "$BUILD/balanca-virtual" --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
+  iniciar_na_tela "$BUILD/balanca-virtual" --formato-brasileiro --log "$REGISTRO" "${OPCOES_BALANCA[@]}"
 }
 
 # The start without a display: the scale with no window, monitoring on.

@@ -1,5 +1,7 @@
 #include "Cenario.h"
 
+#include "TextoDeBytes.h"
+
 #include <charconv>
 
 namespace Balanca {

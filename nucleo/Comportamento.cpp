@@ -9,6 +9,7 @@
 #include "Ini.h"
 #include "LeituraAtual.h"
 #include "Portas.h"
+#include "Protocolos.h"
 #include "Registro.h"
 #include "Relogio.h"
 
@@ -19,6 +20,7 @@ namespace Balanca {
 namespace {
 
 constexpr std::string_view ChaveRespostaImediata = "RespostaImediata";
+constexpr std::string_view ChaveFormatoBrasileiro = "FormatoBrasileiro";
 
 } // namespace
 
@@ -73,6 +75,8 @@ void TComportamento::FormCreate() {
   LerModelo();
   if (LerIni(ChaveRespostaImediata) == "1")
     UsarRespostaImediata();
+  if (LerIni(ChaveFormatoBrasileiro) == "1")
+    UsarFormatoBrasileiro();
 }
 
 void TComportamento::FormClose() {
@@ -109,6 +113,26 @@ void TComportamento::DefinirLeitura(std::string_view ALeitura) {
   MudarLeitura(ALeitura);
 }
 
+void TComportamento::UsarFormatoBrasileiro() {
+  const TFormatoNumero brasileiro = FormatoBrasileiro();
+  if (FFormato.SeparadorDecimal == brasileiro.SeparadorDecimal &&
+      FFormato.SeparadorMilhar == brasileiro.SeparadorMilhar)
+    return;
+  // A text that was no number in the old format (the initial "1,000" under
+  // a decimal point) is read in the new one as it stands.
+  const auto reescrever = [&](std::string& ALeitura) {
+    const TPesagem pesagem = InterpretarLeitura(ALeitura, FFormato);
+    if (pesagem.Estado == TPesagem::TEstado::Peso && pesagem.Gramas >= 0)
+      ALeitura = PesoParaExibicao(static_cast<double>(pesagem.Gramas) / 1000.0, brasileiro);
+  };
+  reescrever(FLeitura);
+  if (!FLeituraEstabilizada.empty())
+    reescrever(FLeituraEstabilizada);
+  FFormato = brasileiro;
+  RegistrarNoTrafego("formato brasileiro: vírgula decimal e ponto nos milhares");
+  FFace.EstadoMudou();
+}
+
 void TComportamento::MudarLeitura(std::string_view ALeitura) {
   FLeitura = ALeitura;
   FFace.EstadoMudou();
@@ -134,7 +158,7 @@ void TComportamento::ConcluirEstabilizacao() {
   const std::string leitura = std::move(FLeituraEstabilizada);
   FLeituraEstabilizada.clear();
   MudarLeitura(leitura);
-  RegistrarNoTrafego(LinhaDeEstabilizado(leitura));
+  RegistrarNoTrafego(LinhaDeEstabilizado(leitura, CalcularStrAEnviar(leitura, FFormato)));
 }
 
 std::string TComportamento::DescreverEstabilizacao() const {

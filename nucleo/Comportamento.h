@@ -136,6 +136,10 @@ public:
   bool ComunicacaoLiberada() const;
   // From now on each ENQ is answered as it arrives.
   void UsarRespostaImediata();
+  // Weights read and written as a Brazilian scale does, whatever the
+  // user's locale (--formato-brasileiro, FormatoBrasileiro=1); a weight
+  // already set keeps its grams.
+  void UsarFormatoBrasileiro();
   // Monitoring is ticked and running: not stopped by an error.
   bool MonitoracaoLigada() const;
 

@@ -54,8 +54,11 @@ TEventoDoRegistro LinhaDeRecebidoImediato(std::string_view ADados) {
 TEventoDoRegistro LinhaDeEnviado(std::string_view APayload, std::string_view ACausa) {
   const std::string hexadecimal = EmHexadecimal(MontarQuadro(APayload));
   const std::string significado = SignificadoDaCarga(APayload);
-  return {"enviado", hexadecimal, significado, std::string(ACausa),
-          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
+  TEventoDoRegistro evento{"enviado", hexadecimal, significado, std::string(ACausa),
+                           "enviado " + hexadecimal + " | " + significado +
+                               " | causa: " + std::string(ACausa)};
+  evento.Gramas = GramasDaCarga(APayload);
+  return evento;
 }
 
 TEventoDoRegistro LinhaDeEnviadoComFalha(std::string_view ABytes, std::string_view APayload,
@@ -63,8 +66,11 @@ TEventoDoRegistro LinhaDeEnviadoComFalha(std::string_view ABytes, std::string_vi
   const std::string hexadecimal = EmHexadecimal(ABytes);
   const std::string significado =
       SignificadoDaCarga(APayload) + " | falha: " + std::string(AFalhas);
-  return {"enviado", hexadecimal, significado, std::string(ACausa),
-          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
+  TEventoDoRegistro evento{"enviado", hexadecimal, significado, std::string(ACausa),
+                           "enviado " + hexadecimal + " | " + significado +
+                               " | causa: " + std::string(ACausa)};
+  evento.Gramas = GramasDaCarga(APayload);
+  return evento;
 }
 
 TEventoDoRegistro LinhaDeSemResposta() {
@@ -100,9 +106,10 @@ TEventoDoRegistro LinhaDePassoDoCenario(int ALinha, std::string_view AComando) {
   return evento;
 }
 
-TEventoDoRegistro LinhaDeEstabilizado(std::string_view ALeitura) {
+TEventoDoRegistro LinhaDeEstabilizado(std::string_view ALeitura, std::string_view APayload) {
   TEventoDoRegistro evento = Mensagem("estabilizado", "leitura " + std::string(ALeitura));
   evento.Causa = "estabilizar";
+  evento.Gramas = GramasDaCarga(APayload);
   evento.Texto = "estabilizado: " + std::string(ALeitura);
   return evento;
 }

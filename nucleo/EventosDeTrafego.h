@@ -32,7 +32,8 @@ TEventoDoRegistro LinhaDeErro(std::string_view AMensagem, bool ANaJanela);
 TEventoDoRegistro LinhaDeComando(std::string_view AComando);
 // A step of a scenario, as it runs: "cenario: linha 3: peso 1,234".
 TEventoDoRegistro LinhaDePassoDoCenario(int ALinha, std::string_view AComando);
-// The reading a settling ends with: "estabilizado: 1,234".
-TEventoDoRegistro LinhaDeEstabilizado(std::string_view ALeitura);
+// The reading a settling ends with: "estabilizado: 1,234"; APayload, what
+// a request gets for it, gives the JSON log its grams.
+TEventoDoRegistro LinhaDeEstabilizado(std::string_view ALeitura, std::string_view APayload);
 
 } // namespace Balanca

@@ -58,8 +58,11 @@ TEventoDoRegistro LinhaDeEnviadoNoModelo(std::string_view AQuadro, std::string_v
   const std::string hexadecimal = EmHexadecimal(AQuadro);
   const std::string significado = SignificadoDaCarga(APayload) + " | protocolo " +
                                   std::string(NomeDoProtocolo(AProtocolo));
-  return {"enviado", hexadecimal, significado, std::string(ACausa),
-          "enviado " + hexadecimal + " | " + significado + " | causa: " + std::string(ACausa)};
+  TEventoDoRegistro evento{"enviado", hexadecimal, significado, std::string(ACausa),
+                           "enviado " + hexadecimal + " | " + significado +
+                               " | causa: " + std::string(ACausa)};
+  evento.Gramas = GramasDaCarga(APayload);
+  return evento;
 }
 
 TEventoDoRegistro LinhaDePrecoRecebido(long long APrecoPorKg) {

@@ -11,8 +11,8 @@ namespace Balanca {
 namespace {
 
 [[noreturn]] void Recusar(std::string_view AArgumentos, std::string_view AMotivo) {
-  throw EFilerError("falha inválida: \"" + TextoVisivel(AArgumentos) + "\" (" + std::string(AMotivo) +
-                    ")");
+  throw EFilerError("falha inválida: \"" + TextoVisivel(AArgumentos) + "\" (" +
+                    std::string(AMotivo) + ")");
 }
 
 unsigned long long LerInteiro(std::string_view AArgumentos, std::string_view ATexto,

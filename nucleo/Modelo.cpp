@@ -1,6 +1,7 @@
 #include "Modelo.h"
 
 #include "Ini.h"
+#include "TextoDeBytes.h"
 #include "VelocidadeSuportada.h"
 
 #include <array>
@@ -17,7 +18,7 @@ bool LerInteiro(std::string_view ATexto, int& AValor) {
 }
 
 [[noreturn]] void RecusarLinha(std::string_view ATexto) {
-  throw EAjusteDoModelo("linha inválida: \"" + std::string(ATexto) +
+  throw EAjusteDoModelo("linha inválida: \"" + TextoVisivel(ATexto) +
                         "\" (use velocidade,bits,paridade,parada, por exemplo 9600,8,N,1; "
                         "bits de 5 a 8, paridade N, E ou O, parada 1 ou 2)");
 }
@@ -27,7 +28,7 @@ bool LerMarca(std::string_view AChave, std::string_view AValor) {
     return true;
   if (AValor.empty() || AValor == "0")
     return false;
-  throw EAjusteDoModelo(std::string(AChave) + " inválido: \"" + std::string(AValor) +
+  throw EAjusteDoModelo(std::string(AChave) + " inválido: \"" + TextoVisivel(AValor) +
                         "\" (use 0 ou 1)");
 }
 
@@ -56,7 +57,7 @@ void RecusarAjustesQueOModeloNaoLe(const TAjustesDoProtocolo& AAjustes) {
 TProtocolo LerProtocolo(std::string_view ANome) {
   if (const auto protocolo = ProtocoloPorNome(ANome))
     return *protocolo;
-  throw EAjusteDoModelo("protocolo desconhecido: \"" + std::string(ANome) +
+  throw EAjusteDoModelo("protocolo desconhecido: \"" + TextoVisivel(ANome) +
                         "\" (use um de: " + NomesDosProtocolos() + ")");
 }
 
@@ -97,14 +98,14 @@ TModelo LerModeloDoIni(const std::string& AArquivoIni) {
     modelo.Linha = LerLinha(linha);
   if (const std::string casas = ler(ChaveCasasDecimaisP03); !casas.empty()) {
     if (casas != "2" && casas != "3")
-      throw EAjusteDoModelo(std::string(ChaveCasasDecimaisP03) + " inválido: \"" + casas +
-                            "\" (use 2 ou 3)");
+      throw EAjusteDoModelo(std::string(ChaveCasasDecimaisP03) + " inválido: \"" +
+                            TextoVisivel(casas) + "\" (use 2 ou 3)");
     modelo.Ajustes.CasasDecimaisP03 = casas[0] - '0';
   }
   if (const std::string incremento = ler(ChaveIncrementoP03); !incremento.empty()) {
     if (incremento != "1" && incremento != "2" && incremento != "5")
-      throw EAjusteDoModelo(std::string(ChaveIncrementoP03) + " inválido: \"" + incremento +
-                            "\" (use 1, 2 ou 5)");
+      throw EAjusteDoModelo(std::string(ChaveIncrementoP03) + " inválido: \"" +
+                            TextoVisivel(incremento) + "\" (use 1, 2 ou 5)");
     modelo.Ajustes.IncrementoP03 = incremento[0] - '0';
   }
   modelo.Ajustes.ChecksumP03 = LerMarca(ChaveChecksumP03, ler(ChaveChecksumP03));
@@ -115,8 +116,8 @@ TModelo LerModeloDoIni(const std::string& AArquivoIni) {
   if (const std::string intervalo = ler(ChaveIntervaloContinuo); !intervalo.empty()) {
     if (!LerInteiro(intervalo, modelo.IntervaloContinuo) || modelo.IntervaloContinuo < 20 ||
         modelo.IntervaloContinuo > 10000)
-      throw EAjusteDoModelo(std::string(ChaveIntervaloContinuo) + " inválido: \"" + intervalo +
-                            "\" (use de 20 a 10000 ms)");
+      throw EAjusteDoModelo(std::string(ChaveIntervaloContinuo) + " inválido: \"" +
+                            TextoVisivel(intervalo) + "\" (use de 20 a 10000 ms)");
   }
   return modelo;
 }

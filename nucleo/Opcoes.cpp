@@ -27,6 +27,8 @@ constexpr TOpcao Tabela[] = {
      "começa com a monitoração ligada, como se a caixa fosse marcada"},
     {"--resposta-imediata", nullptr, &TOpcoes::RespostaImediata, "",
      "responde a cada ENQ assim que chega, em vez de a cada 500 ms"},
+    {"--formato-brasileiro", nullptr, &TOpcoes::FormatoBrasileiro, "",
+     "pesos com vírgula decimal, como numa balança brasileira, em qualquer locale"},
     {"--nome", &TOpcoes::Nome, nullptr, "NOME",
      "mostra \" - NOME\" depois do título da janela (várias balanças)"},
     {"--log", &TOpcoes::ArquivoLog, nullptr, "ARQUIVO",

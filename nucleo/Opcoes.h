@@ -17,6 +17,7 @@ struct TOpcoes {
   bool Versao = false;    // --version
 
   bool RespostaImediata = false; // --resposta-imediata
+  bool FormatoBrasileiro = false; // --formato-brasileiro
   std::string Nome;              // --nome; shown after the window's caption
   bool SemJanela = false;        // --sem-janela
   std::string Protocolo;         // --protocolo; empty: [CONFIG] Protocolo

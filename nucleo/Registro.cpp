@@ -1,6 +1,7 @@
 #include "Registro.h"
 
 #include "Relogio.h"
+#include "TextoDeBytes.h"
 
 #include <cstdio>
 
@@ -24,12 +25,35 @@ std::string TextoJson(std::string_view ATexto) {
   return saida + "\"";
 }
 
+namespace {
+
+std::string NumeroJson(std::string_view ANumero) {
+  const std::string_view digitos = ANumero.starts_with('-') ? ANumero.substr(1) : ANumero;
+  if (digitos.empty() || digitos.find_first_not_of("0123456789") != std::string_view::npos)
+    return "null";
+  return std::string(ANumero);
+}
+
+// Every text of the event as TextoLegivel leaves it, cut to the limit: the
+// one place where what a user, a file or a system message brought in is
+// made fit for a terminal and a JSON parser.
+TEventoDoRegistro EventoLegivel(const TEventoDoRegistro& AEvento) {
+  const auto legivel = [](const std::string& ATexto) {
+    return TextoLegivel(ATexto, TRegistroDeTrafego::LimiteDoCampo);
+  };
+  return {legivel(AEvento.Tipo),  legivel(AEvento.Bytes), legivel(AEvento.Significado),
+          legivel(AEvento.Causa), legivel(AEvento.Texto), legivel(AEvento.Gramas)};
+}
+
+} // namespace
+
 std::string LinhaJson(const TEventoDoRegistro& AEvento, std::string_view AMomento,
                       std::string_view AOrigem) {
   return "{\"momento\":" + TextoJson(AMomento) + ",\"tipo\":" + TextoJson(AEvento.Tipo) +
-         ",\"bytes\":" + TextoJson(AEvento.Bytes) + ",\"significado\":" +
-         TextoJson(AEvento.Significado) + ",\"causa\":" + TextoJson(AEvento.Causa) +
-         ",\"origem\":" + TextoJson(AOrigem) + "}\n";
+         ",\"bytes\":" + TextoJson(AEvento.Bytes) +
+         ",\"significado\":" + TextoJson(AEvento.Significado) +
+         ",\"causa\":" + TextoJson(AEvento.Causa) + ",\"origem\":" + TextoJson(AOrigem) +
+         ",\"gramas\":" + NumeroJson(AEvento.Gramas) + "}\n";
 }
 
 TOrigemNoRegistro::TOrigemNoRegistro(std::string_view AOrigem)
@@ -69,15 +93,16 @@ void TRegistroDeTrafego::Registrar(std::string_view AEvento) {
 }
 
 void TRegistroDeTrafego::Registrar(const TEventoDoRegistro& AEvento) {
+  const TEventoDoRegistro evento = EventoLegivel(AEvento);
   // One moment for both forms, so that they can be matched line by line.
   const std::string momento = CarimboDeTempo(' ');
-  const std::string linha = momento + ' ' + AEvento.Texto + '\n';
+  const std::string linha = momento + ' ' + evento.Texto + '\n';
   for (const auto& saida : FSaidas)
     saida->Escrever(linha);
   std::string json;
   const auto Json = [&]() -> const std::string& {
     if (json.empty())
-      json = LinhaJson(AEvento, momento, FOrigem);
+      json = LinhaJson(evento, momento, FOrigem);
     return json;
   };
   for (const auto& saida : FSaidasJson)

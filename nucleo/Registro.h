@@ -36,6 +36,7 @@ struct TEventoDoRegistro {
   std::string Significado; // what they mean, or what happened
   std::string Causa;       // why it went, "" when nothing made it go
   std::string Texto;       // the text log's line, without its time
+  std::string Gramas = {}; // the weight it carries in grams, "" when none
 };
 
 // Who made what happens now happen, for the JSON log: the tool itself
@@ -77,6 +78,11 @@ public:
   // Lines some output could not take, for the state report.
   unsigned long long LinhasDescartadas() const;
 
+  // What an event's text may hold, in bytes, before it is cut: a line of
+  // the text log, and a JSON line with each of its fields escaped, then
+  // fit in an empty writer's queue (256 KiB) with room to spare.
+  static constexpr std::size_t LimiteDoCampo = 32 * 1024;
+
   const std::string& Origem() const { return FOrigem; }
 
 private:
@@ -95,7 +101,8 @@ private:
   std::string FOrigem{OrigemDaBalanca};
 };
 
-// The event as one JSON object and a line break.
+// The event as one JSON object and a line break; "gramas" is a number, or
+// null when the event carries no weight.
 std::string LinhaJson(const TEventoDoRegistro& AEvento, std::string_view AMomento,
                       std::string_view AOrigem);
 

@@ -24,6 +24,13 @@ struct TFormatoNumero {
   std::string SeparadorMilhar = ".";
 };
 
+// A Brazilian scale's: decimal comma, a full stop between thousands. What
+// the scale with no window uses under every locale, so that a pipeline gets
+// the same bytes on every machine.
+inline TFormatoNumero FormatoBrasileiro() {
+  return {",", "."};
+}
+
 // Raised by FormataPeso for a value that has no gram count in 64 bits.
 class EConversaoPeso : public std::range_error {
 public:

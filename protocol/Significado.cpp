@@ -30,6 +30,14 @@ std::string GramasEmQuilos(std::string_view ADigitos) {
          digitos.substr(virgula);
 }
 
+std::string GramasDaCarga(std::string_view ACarga) {
+  if (!EhPeso(ACarga))
+    return {};
+  const std::size_t primeiroSignificativo =
+      std::min(ACarga.find_first_not_of('0'), ACarga.size() - 1);
+  return std::string(ACarga.substr(primeiroSignificativo));
+}
+
 std::string SignificadoDaCarga(std::string_view ACarga) {
   if (EhPeso(ACarga))
     return "peso " + GramasEmQuilos(ACarga) + " kg";

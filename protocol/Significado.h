@@ -17,4 +17,9 @@ std::string SignificadoDaCarga(std::string_view ACarga);
 // themselves, so no count is too long and nothing is rounded.
 std::string GramasEmQuilos(std::string_view ADigitos);
 
+// The gram count a weight's payload carries, with no leading zeros
+// ("07318" gives "7318", "00000" gives "0"); "" for a status code or
+// anything else that is no weight.
+std::string GramasDaCarga(std::string_view ACarga);
+
 } // namespace Balanca

@@ -16,4 +16,14 @@ std::string EmHexadecimal(std::string_view ABytes);
 // unexpected reply all read the same.
 std::string TextoVisivel(std::string_view ABytes);
 
+// Text as a terminal or a JSON parser may take it, for the traffic log:
+// every whole UTF-8 character that is not a control character stays as it
+// is, and every other byte (C0 and C1 controls, DEL, a byte of no valid
+// character) becomes \xNN, as TextoVisivel writes it. So whatever came in,
+// what goes out is valid UTF-8 with no control character. Past AMaximo
+// bytes out, the rest is left out and said so: "... (N bytes cortados)",
+// N counting the bytes of ATexto not shown; a character or an escape is
+// never split.
+std::string TextoLegivel(std::string_view ATexto, std::size_t AMaximo);
+
 } // namespace Balanca

@@ -12,14 +12,15 @@ PID_FERRAMENTA="" PID_XVFB="" TELA="" AUTORIDADE_X="" JANELA="" INICIO_FERRAMENT
 
 tem_tela() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
-# A user without a locale (a container, a CI job) gets the comma-decimal
-# one of the scale's market: under C the initial reading "1,000" is no
-# number and would be sent as it stands.
+# A user without a locale (a container, a CI job) gets the one of the
+# scale's market: Qt needs a UTF-8 locale, and the system's messages then
+# speak the tool's language. The weights need none: the tool writes them as
+# a Brazilian scale under every locale.
 escolher_locale_da_balanca() {
   case "${LC_ALL:-${LC_NUMERIC:-${LANG:-}}}" in
     "" | C | POSIX | C.*)
       export LC_ALL=pt_BR.UTF-8
-      echo "Sem locale definido: a ferramenta usa LC_ALL=pt_BR.UTF-8 (vírgula decimal)."
+      echo "Sem locale definido: a ferramenta usa LC_ALL=pt_BR.UTF-8."
       ;;
   esac
 }

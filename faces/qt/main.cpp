@@ -134,6 +134,8 @@ int main(int argc, char* argv[]) {
   frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
   if (opcoes.RespostaImediata)
     frmPrincipal.UsarRespostaImediata();
+  if (opcoes.FormatoBrasileiro)
+    frmPrincipal.Comportamento().UsarFormatoBrasileiro();
   frmPrincipal.setWindowTitle(QString::fromStdString(TituloDaJanela(opcoes.Nome)));
   std::optional<Controle::TServidorDeControle> servidor;
   if (partida.Escuta)

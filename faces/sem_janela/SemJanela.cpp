@@ -6,8 +6,6 @@
 #include "ServidorDeControle.h"
 #include "Sinais.h"
 
-#include <QLocale>
-
 #include <optional>
 
 namespace Balanca {
@@ -24,20 +22,14 @@ public:
   bool MostraErros() const override { return false; }
 };
 
-// The user's number format from the locale's variables, as the window reads
-// it: QLocale needs no application object, and knows every language's
-// separators where the C library knows only the locales generated here.
-TFormatoNumero FormatoDoUsuario() {
-  const QLocale local = QLocale::system();
-  return {local.decimalPoint().toStdString(), local.groupSeparator().toStdString()};
-}
-
 } // namespace
 
 int ExecutarSemJanela(const TOpcoes& AOpcoes, TPartida& APartida) {
   TEventosPoll eventos;
   TFaceSemJanela face;
-  TComportamento comportamento(face, eventos, APartida.ArquivoIni, FormatoDoUsuario());
+  // No one sees the reading here: a script and a host read it, and get the
+  // same bytes under every locale.
+  TComportamento comportamento(face, eventos, APartida.ArquivoIni, FormatoBrasileiro());
   comportamento.FormCreate();
   comportamento.UsarOpcoesDoModelo(AOpcoes.Protocolo, AOpcoes.Linha);
   if (AOpcoes.RespostaImediata)

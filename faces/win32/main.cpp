@@ -102,6 +102,8 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
     frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
     if (opcoes.RespostaImediata)
       frmPrincipal.Comportamento().UsarRespostaImediata();
+    if (opcoes.FormatoBrasileiro)
+      frmPrincipal.Comportamento().UsarFormatoBrasileiro();
     if (!opcoes.Nome.empty())
       SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(opcoes.Nome)).c_str());
     std::optional<Controle::TServidorDeControleWin> servidor;

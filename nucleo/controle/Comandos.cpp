@@ -9,6 +9,7 @@
 #include "LerGramas.h"
 #include "LerPreco.h"
 #include "Portas.h"
+#include "Protocolos.h"
 #include "Registro.h"
 #include "TextoDeBytes.h"
 #include "Vocabulario.h"
@@ -96,6 +97,13 @@ TEstabilizacao LerEstabilizacao(const std::string& AArgumento) {
     throw EFilerError("tempo inválido: \"" + TextoVisivel(ms) + "\" (esperados milissegundos, de 0 a " +
                       std::to_string(EstabilizacaoMaximaMs) + ")");
   return estabilizacao;
+}
+
+// The reading's weight in grams, whatever the number format shows it in;
+// "" when the reading is no weight.
+std::string GramasDaLeitura(const TComportamento& AComportamento) {
+  const TPesagem pesagem = InterpretarLeitura(AComportamento.Leitura(), AComportamento.Formato());
+  return pesagem.Estado == TPesagem::TEstado::Peso ? std::to_string(pesagem.Gramas) : "";
 }
 
 // Only a regular file is played: a FIFO or a device would hold the whole
@@ -290,7 +298,8 @@ std::string TComandosDeControle::Estado() const {
   std::string monitoracao = "desligada";
   if (comportamento.MonitoracaoMarcada())
     monitoracao = comportamento.MonitoracaoLigada() ? "ligada" : "parada por erro";
-  return Leitura() + "payload=" + comportamento.StrAEnviar() + "\nporta=" + porta +
+  return Leitura() + "gramas=" + GramasDaLeitura(comportamento) + "\n" +
+         "payload=" + comportamento.StrAEnviar() + "\nporta=" + porta +
          "\ndispositivo=" + CaminhoDaPorta(comportamento.ArquivoIni(), porta) +
          "\nconfiguracao=" + comportamento.ArquivoIni() + "\nmonitoracao=" + monitoracao +
          "\npedidos_respondidos=" + std::to_string(comportamento.PedidosRespondidos()) +

@@ -2,6 +2,7 @@
 
 #include "Executavel.h"
 #include "LugarDoIni.h"
+#include "TextoDeBytes.h"
 #include "Vocabulario.h"
 
 #include <charconv>
@@ -92,7 +93,7 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
     } else if (argumento.starts_with("--tempo-limite=")) {
       resultado.TempoLimiteS = LerSegundos(std::string_view(argumento).substr(15));
     } else if (argumento.starts_with("-") && palavras.empty()) {
-      throw EArgumentoInvalido("opção desconhecida: " + argumento);
+      throw EArgumentoInvalido("opção desconhecida: " + TextoVisivel(argumento));
     } else {
       palavras.push_back(argumento);
     }
@@ -101,7 +102,7 @@ TArgumentosControle LerArgumentos(const std::vector<std::string>& AArgumentos) {
     throw EArgumentoInvalido("falta o comando");
   const TVerbete* verbete = AcharVerbete(palavras.front());
   if (!verbete)
-    throw EArgumentoInvalido("comando desconhecido: " + palavras.front());
+    throw EArgumentoInvalido("comando desconhecido: " + TextoVisivel(palavras.front()));
   if (const std::string problema =
           ProblemaNoArgumento(*verbete, palavras.size() - 1, palavras.size() > 1 ? palavras[1] : "");
       !problema.empty())

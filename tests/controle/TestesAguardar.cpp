@@ -185,21 +185,23 @@ TEST_F(RegistroJson, CadaLinhaEJsonEOsQuadrosEnviadosEstaoNela) {
   const TResultado analise = Balanca::Testes::Executar(
       {"/usr/bin/python3", "-c",
        "import json, sys\n"
-       "campos = {'momento', 'tipo', 'bytes', 'significado', 'causa', 'origem'}\n"
+       "campos = {'momento', 'tipo', 'bytes', 'significado', 'causa', 'origem', 'gramas'}\n"
        "linhas = open(sys.argv[1], encoding='utf-8').read().split('\\n')\n"
        "assert linhas[-1] == '', 'a last line without its line break'\n"
        "for linha in linhas[:-1]:\n"
        "    objeto = json.loads(linha)\n"
        "    assert set(objeto) == campos, linha\n"
        "    assert len(objeto['momento']) == 23, linha\n"
+       "    assert objeto['gramas'] is None or type(objeto['gramas']) is int, linha\n"
        "print(len(linhas) - 1)\n",
        Json()});
   EXPECT_EQ(analise.Status, 0) << analise.Erros;
   const std::string json = LerBytes(Json());
   for (const std::string& trecho :
-       {enviado + ",\"significado\":\"peso 7,318 kg\",\"causa\":\"pedido de peso\",\"origem\":\"monitor\"",
+       {enviado + ",\"significado\":\"peso 7,318 kg\",\"causa\":\"pedido de peso\",\"origem\":\"monitor\","
+                  "\"gramas\":7318}",
         std::string("\"tipo\":\"comando\",\"bytes\":\"\",\"significado\":\"peso 7,318\",\"causa\":\"\","
-                    "\"origem\":\"controle\""),
+                    "\"origem\":\"controle\",\"gramas\":null}"),
         std::string("\"tipo\":\"recebido\",\"bytes\":\"05\",\"significado\":\"pedido de peso\"")})
     EXPECT_NE(json.find(trecho), std::string::npos) << trecho << " in:\n" << json;
 }

@@ -1,5 +1,6 @@
 // The window under a locale that writes weights with a decimal point, as
-// many hosts' machines are set up: the reading and the wire follow it.
+// many hosts' machines are set up: the reading and the wire follow it,
+// unless a Brazilian scale's format is asked for.
 
 #include "Apoio.h"
 
@@ -95,6 +96,25 @@ private slots:
       QCOMPARE(Pedir(), Hex(Quadro(gramas)));
     }
     QVERIFY(FRespondedor->Vistos.isEmpty());
+  }
+
+  // Asked for a Brazilian scale's format (--formato-brasileiro), the same
+  // window under the same locale shows and sends weights with a comma: the
+  // initial "1,000" is 1 kg, and a generated weight reads "7,318".
+  void formatoBrasileiroValeSobEsteLocale() {
+    FJanela->Comportamento().UsarFormatoBrasileiro();
+    Monitorar();
+    QCOMPARE(FJanela->edtPesoAtual->text(), QStringLiteral("1,000"));
+    QCOMPARE(Pedir(), std::string("02 30 31 30 30 30 03"));
+    const QRegularExpression padrao(QStringLiteral("^(\\d),(\\d{3})$"));
+    for (int i = 0; i < 5; ++i) {
+      QTest::mouseClick(FJanela->btnPesoGerar, Qt::LeftButton);
+      const QString leitura = FJanela->edtPesoAtual->text();
+      const QRegularExpressionMatch partes = padrao.match(leitura);
+      QVERIFY2(partes.hasMatch(), qPrintable(leitura));
+      const std::string gramas = ("0" + partes.captured(1) + partes.captured(2)).toStdString();
+      QCOMPARE(Pedir(), Hex(Quadro(gramas)));
+    }
   }
 };
 

@@ -28,7 +28,7 @@ TEST(RegistroJson, CamposEscapadosNumaLinhaSo) {
         LinhaJson({"mensagem", "", caso.significado, "", ""}, "2026-12-15 12:19:33.727", "janela");
     EXPECT_EQ(linha, "{\"momento\":\"2026-12-15 12:19:33.727\",\"tipo\":\"mensagem\",\"bytes\":\"\","
                      "\"significado\":" +
-                         caso.esperado + ",\"causa\":\"\",\"origem\":\"janela\"}\n");
+                         caso.esperado + ",\"causa\":\"\",\"origem\":\"janela\",\"gramas\":null}\n");
     EXPECT_EQ(linha.find('\n'), linha.size() - 1) << caso.significado;
   }
 }
@@ -52,10 +52,10 @@ TEST(RegistroJson, SeguidorJsonRecebeOMesmoEventoEOMesmoMomentoDaLinha) {
   EXPECT_EQ(json.substr(0, json.find('\n') + 1),
             "{\"momento\":\"" + momento +
                 "\",\"tipo\":\"enviado\",\"bytes\":\"02 30 37 33 31 38 03\",\"significado\":\"peso "
-                "7,318 kg\",\"causa\":\"pedido de peso\",\"origem\":\"cenario\"}\n");
+                "7,318 kg\",\"causa\":\"pedido de peso\",\"origem\":\"cenario\",\"gramas\":7318}\n");
   // The origin in force ends with its scope; then the tool itself is the origin.
   EXPECT_NE(json.find("\"tipo\":\"comando\",\"bytes\":\"\",\"significado\":\"estado\",\"causa\":\"\","
-                      "\"origem\":\"balanca\"}\n"),
+                      "\"origem\":\"balanca\",\"gramas\":null}\n"),
             std::string::npos)
       << json;
 }

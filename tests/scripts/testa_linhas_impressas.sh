@@ -2,7 +2,7 @@
 # What run.sh prints works as printed: the commands it gives to do first
 # (switch monitoring on when a display starts it off; choose COM1 again when
 # another port was chosen earlier), pasted in order, and then its probe line,
-# get the scale answering.
+# get the scale answering, under a locale with a decimal point.
 set -uo pipefail
 PROGRAMAS=$(realpath "$1")
 RAIZ=$(realpath "$2")
@@ -61,20 +61,30 @@ executar_como_impresso() {
 $(cat "$SAIDAS/$nome")"
 }
 
+# A user under a locale with a decimal point gets 1 kg at the first request
+# all the same, with a window or without.
+primeiro_pedido_da_1_kg() {
+  "$PROGRAMAS/balanca-consulta" "$PROGRAMAS/balancas/$1/portas/host" --espera 01000 >"$SAIDAS/$1.consulta" 2>&1 ||
+    falhar "$1: the first request did not get 01000: $(cat "$SAIDAS/$1.consulta")"
+}
+readonly EM_INGLES=(-u LC_ALL -u LC_NUMERIC LANG=en_US.UTF-8)
+
 # With a display (as far as run.sh can tell; drawn offscreen) monitoring
 # starts off.
 nome=tela$$
-iniciar "$nome" DISPLAY=:fora-da-tela QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$SAIDAS"
+iniciar "$nome" "${EM_INGLES[@]}" DISPLAY=:fora-da-tela QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$SAIDAS"
 grep -q '^Para comandar: ' "$SAIDAS/$nome" || falhar "no control line with a display: $(cat "$SAIDAS/$nome")"
 executar_como_impresso "$nome"
+primeiro_pedido_da_1_kg "$nome"
 parar_run
 
 # Without a display, COM2 chosen earlier in the window.
 nome=outra$$
 mkdir -p "$PROGRAMAS/balancas/$nome"
 "$PROGRAMAS/balanca-ini" "$PROGRAMAS/balancas/$nome/balanca-virtual.INI" CONFIG PortaComunicacao COM2
-iniciar "$nome" -u DISPLAY -u WAYLAND_DISPLAY
+iniciar "$nome" -u DISPLAY -u WAYLAND_DISPLAY "${EM_INGLES[@]}"
 executar_como_impresso "$nome"
+primeiro_pedido_da_1_kg "$nome"
 parar_run
 
 [ "$FALHAS" -eq 0 ] && echo "ok" && exit 0

@@ -125,7 +125,7 @@ struct TCasoDeComando {
 TEST_F(ServidorDeControleWin, ComandosRespondidosComoNoLinux) {
   const TCasoDeComando casos[] = {
       {"peso 2,5", SaidaSucesso, "leitura=2,500\n"},
-      {"estado", SaidaSucesso, "leitura=2,500\npayload=02500\n"},
+      {"estado", SaidaSucesso, "leitura=2,500\ngramas=2500\npayload=02500\n"},
       {"peso abc", SaidaErroDaBalanca, "peso inválido: \"abc\" (esperado um número em kg, como 7,318)\n"},
       {"voar", SaidaErroDaBalanca, "comando desconhecido: \"voar\"\n"},
       // Spaces around a weight are refused alike, as on Linux.
