@@ -120,9 +120,12 @@ TEST_F(RegistroLegivel, EntradaHostilSaiEscapadaEmTodasAsFormasDoRegistro) {
       {{"falha", "silencio", "\xff"}, R"("silencio \xFF")"},
       {{"falha", "atraso", "\xc3\x28"}, R"("atraso \xC3(")"},
       {{"protocolo", "\xfe"}, R"("\xFE")"},
-      {{"cenario", Arquivo("primeira.txt", "\xff\x1b[31m peso 1\n")}, R"("\xFF\x1B[31m")"},
+      // A scenario's refusal names the line and why, and quotes nothing of
+      // the file (it could be another's file).
+      {{"cenario", Arquivo("primeira.txt", "\xff\x1b[31m peso 1\n")},
+       "linha 1: tempo inválido (esperados milissegundos)"},
       {{"cenario", Arquivo("segunda.txt", "0 peso 1\n10 \x1b]0;titulo\x07\n")},
-       R"(\x1B]0;titulo\x07)"},
+       "linha 2: comando desconhecido"},
       {{"peso", "\x1b[31m\x07\x08"}, R"("\x1B[31m\x07\x08")"},
       {{"preco", "\xc2\x9b"
                  "1"},

@@ -257,7 +257,7 @@ private slots:
     Balanca::TRegistroDeTrafego::Instancia().DeixarDeSeguir(seguidor);
     const QStringList enviados = objetos.filter(QStringLiteral("\"significado\":\"sobrepeso\""));
     QCOMPARE(enviados.size(), 1);
-    QVERIFY2(enviados.first().endsWith(QStringLiteral("\"origem\":\"janela\"}")),
+    QVERIFY2(enviados.first().contains(QStringLiteral(",\"origem\":\"janela\",")),
              qPrintable(enviados.first()));
   }
 
