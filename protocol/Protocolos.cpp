@@ -198,7 +198,33 @@ std::string NomesDosProtocolos() {
   return lista;
 }
 
+namespace {
+
+// The reading as the core shows it from 1000 kg on ("1.234,500"), without
+// its thousands separators; any other text as it is.
+std::string SemMilhares(std::string_view ALeitura, const TFormatoNumero& AFormato) {
+  const std::string& milhar = AFormato.SeparadorMilhar;
+  const std::size_t fim = std::min(ALeitura.find(AFormato.SeparadorDecimal), ALeitura.size());
+  std::string_view inteiro = ALeitura.substr(0, fim);
+  if (milhar.empty() || inteiro.find(milhar) == std::string_view::npos)
+    return std::string(ALeitura);
+  std::string digitos;
+  for (std::size_t grupo = 0; !inteiro.empty(); ++grupo) {
+    const std::size_t corte = inteiro.find(milhar);
+    const std::string_view parte = inteiro.substr(0, corte);
+    if (!TextoDeDigitos(parte) || (grupo == 0 ? parte.size() > 3 : parte.size() != 3) ||
+        (corte != std::string_view::npos && corte + milhar.size() == inteiro.size()))
+      return std::string(ALeitura);
+    digitos += parte;
+    inteiro = corte == std::string_view::npos ? std::string_view() : inteiro.substr(corte + milhar.size());
+  }
+  return digitos + std::string(ALeitura.substr(fim));
+}
+
+} // namespace
+
 TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFormato) {
+  const std::string leitura = SemMilhares(ALeitura, AFormato);
   if (ALeitura == CodigoPesoInstavel)
     return {TPesagem::TEstado::Instavel, 0};
   if (ALeitura == CodigoPesoNegativo)
@@ -206,7 +232,7 @@ TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFo
   if (ALeitura == CodigoSobrepeso)
     return {TPesagem::TEstado::Sobrepeso, 0};
   double quilos = 0.0;
-  if (!LerNumero(ALeitura, AFormato, quilos))
+  if (!LerNumero(leitura, AFormato, quilos))
     return {TPesagem::TEstado::Texto, 0};
   std::string gramas;
   try {

@@ -68,6 +68,10 @@ TEST(Protocolos, QuadrosExatos) {
       {TProtocolo::Quilos, "12345", 0, {}, "\x02" "12345,0" "\x03"},
       {TProtocolo::Quilos, "-1,5", 0, {}, "\x02" "-1,500" "\x03"},
       {TProtocolo::Quilos, "IIIII", 0, {}, "\x02" "IIIII" "\x03"},
+      // From 1000 kg the reading is shown grouped, and read back so.
+      {TProtocolo::Quilos, "1.234,500", 0, {}, "\x02" "1234,5" "\x03"},
+      {TProtocolo::Digitron, "1.234,567", 0, {}, "\x02" "123456" "\x03"},
+      {TProtocolo::Digitron, "1.23,4", 0, {}, "\x02" "1.23,4" "\x03"},
       // S1 and S2 clear, weight, total, price, CR, then 0x7C: the bytes add
       // up to 0x384, and 0x7C brings them to a multiple of 256.
       {TProtocolo::PrixA, "1,000", 1234, {},
