@@ -39,6 +39,27 @@ bool TextoDeDigitos(std::string_view ATexto) {
          ATexto.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The reading as the core shows it from 1000 kg on ("1.234,500"), without
+// its thousands separators; any other text as it is.
+std::string SemMilhares(std::string_view ALeitura, const TFormatoNumero& AFormato) {
+  const std::string& milhar = AFormato.SeparadorMilhar;
+  const std::size_t fim = std::min(ALeitura.find(AFormato.SeparadorDecimal), ALeitura.size());
+  std::string_view inteiro = ALeitura.substr(0, fim);
+  if (milhar.empty() || inteiro.find(milhar) == std::string_view::npos)
+    return std::string(ALeitura);
+  std::string digitos;
+  for (std::size_t grupo = 0; !inteiro.empty(); ++grupo) {
+    const std::size_t corte = inteiro.find(milhar);
+    const std::string_view parte = inteiro.substr(0, corte);
+    if (!TextoDeDigitos(parte) || (grupo == 0 ? parte.size() > 3 : parte.size() != 3) ||
+        (corte != std::string_view::npos && corte + milhar.size() == inteiro.size()))
+      return std::string(ALeitura);
+    digitos += parte;
+    inteiro = corte == std::string_view::npos ? std::string_view() : inteiro.substr(corte + milhar.size());
+  }
+  return digitos + std::string(ALeitura.substr(fim));
+}
+
 // Hundredths of a kilogram, truncated as grams are.
 std::string PayloadDigitron(long long AGramas) {
   return Preenchido(AGramas / 10, 5);
@@ -197,31 +218,6 @@ std::string NomesDosProtocolos() {
   }
   return lista;
 }
-
-namespace {
-
-// The reading as the core shows it from 1000 kg on ("1.234,500"), without
-// its thousands separators; any other text as it is.
-std::string SemMilhares(std::string_view ALeitura, const TFormatoNumero& AFormato) {
-  const std::string& milhar = AFormato.SeparadorMilhar;
-  const std::size_t fim = std::min(ALeitura.find(AFormato.SeparadorDecimal), ALeitura.size());
-  std::string_view inteiro = ALeitura.substr(0, fim);
-  if (milhar.empty() || inteiro.find(milhar) == std::string_view::npos)
-    return std::string(ALeitura);
-  std::string digitos;
-  for (std::size_t grupo = 0; !inteiro.empty(); ++grupo) {
-    const std::size_t corte = inteiro.find(milhar);
-    const std::string_view parte = inteiro.substr(0, corte);
-    if (!TextoDeDigitos(parte) || (grupo == 0 ? parte.size() > 3 : parte.size() != 3) ||
-        (corte != std::string_view::npos && corte + milhar.size() == inteiro.size()))
-      return std::string(ALeitura);
-    digitos += parte;
-    inteiro = corte == std::string_view::npos ? std::string_view() : inteiro.substr(corte + milhar.size());
-  }
-  return digitos + std::string(ALeitura.substr(fim));
-}
-
-} // namespace
 
 TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFormato) {
   const std::string leitura = SemMilhares(ALeitura, AFormato);
