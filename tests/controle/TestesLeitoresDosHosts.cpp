@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -60,16 +61,27 @@ std::string LerComoAcbr(TParBloqueante& AHost, TLeitorAcbr& ALeitor) {
 }
 
 // Gerene in monitor mode, one LerPeso a second: each takes whatever waits;
-// only when nothing does, it writes ENQ and reads again at once.
+// only when nothing does, it writes ENQ and reads again at once. A reply
+// slower than a second (a loaded machine) gets a second ENQ; its reply is
+// taken off the line here, so that the next reading starts on a quiet line.
 std::string LerComoGerene(TParBloqueante& AHost, TModeloGerene AModelo) {
+  int pedidos = 0;
   for (int chamada = 0; chamada < 20; ++chamada) {
     std::string lido = AHost.LerOQueHa();
     if (lido.empty()) {
       EXPECT_TRUE(AHost.Escrever(ENQ));
+      ++pedidos;
       lido = AHost.LerOQueHa();
     }
-    if (!lido.empty())
+    if (!lido.empty()) {
+      std::string resto = lido;
+      while (std::count(resto.begin(), resto.end(), '\x02') < pedidos)
+        if (const std::string mais = PrimeiroPedaco(AHost, PrazoGeneroso); !mais.empty())
+          resto += mais;
+        else
+          break;
       return InterpretarGerene(AModelo, lido);
+    }
     std::this_thread::sleep_for(1s);
   }
   return "nada lido";
