@@ -11,6 +11,14 @@ std::string ByteEmHexadecimal(char AByte) {
   return EmHexadecimal(std::string_view(&AByte, 1));
 }
 
+// "05", "57", or "05 ou 57" where the model answers both.
+std::string BytesDePedidoEmHexadecimal(TProtocolo AProtocolo) {
+  std::string texto;
+  for (const char byte : BytesDePedido(AProtocolo))
+    texto += (texto.empty() ? "" : " ou ") + ByteEmHexadecimal(byte);
+  return texto;
+}
+
 } // namespace
 
 std::string TextoDeCentavos(long long ACentavos) {
@@ -23,7 +31,7 @@ std::string TextoDeCentavos(long long ACentavos) {
 
 TEventoDoRegistro LinhaDoModelo(const TModelo& AModelo) {
   std::string texto = "protocolo: " + std::string(NomeDoProtocolo(AModelo.Protocolo)) +
-                      " | pedido " + ByteEmHexadecimal(ByteDePedido(AModelo.Protocolo)) +
+                      " | pedido " + BytesDePedidoEmHexadecimal(AModelo.Protocolo) +
                       " | linha " + TextoDaLinha(AModelo.Linha);
   // p03's bytes depend on whose reader they are written for.
   if (AModelo.Protocolo == TProtocolo::P03)
@@ -41,7 +49,7 @@ TEventoDoRegistro LinhaDeRecebidoNoModelo(std::string_view ADados, TProtocolo AP
   };
   if (APedidos == 0 && APrecos == 0)
     return recebido("ignorado: não é um pedido de peso (" +
-                    ByteEmHexadecimal(ByteDePedido(AProtocolo)) + ")" +
+                    BytesDePedidoEmHexadecimal(AProtocolo) + ")" +
                     (TemPreco(AProtocolo) ? " nem uma escrita de preço" : ""));
   std::string partes;
   if (APedidos > 0)

@@ -11,7 +11,8 @@
 
 namespace Balanca {
 
-// "protocolo: p03 | pedido 05 | linha 9600,8,N,1"
+// "protocolo: p03 | pedido 05 | linha 9600,8,N,1" ("pedido 05 ou 57" where
+// the model answers both)
 TEventoDoRegistro LinhaDoModelo(const TModelo& AModelo);
 
 // "recebido 57 | pedido de peso" or "... | ignorado: não é um pedido de peso (57)";

@@ -19,7 +19,7 @@ std::vector<TPedidoDoHost> TLeitorDePedidos::Ler(TProtocolo AProtocolo, std::str
   for (const char byte : ADados) {
     if (EscritaEmCurso() && Continuar(byte, pedidos))
       continue;
-    if (byte == ByteDePedido(AProtocolo))
+    if (EhBytePedido(AProtocolo, byte))
       pedidos.push_back({TPedidoDoHost::TTipo::Peso, 0});
     else if (byte == STX && TemPreco(AProtocolo))
       FEscrita.assign(1, byte);

@@ -1,5 +1,6 @@
 #include "Protocolos.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -38,6 +39,27 @@ bool TextoDeDigitos(std::string_view ATexto) {
          ATexto.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The reading as the core shows it from 1000 kg on ("1.234,500"), without
+// its thousands separators; any other text as it is.
+std::string SemMilhares(std::string_view ALeitura, const TFormatoNumero& AFormato) {
+  const std::string& milhar = AFormato.SeparadorMilhar;
+  const std::size_t fim = std::min(ALeitura.find(AFormato.SeparadorDecimal), ALeitura.size());
+  std::string_view inteiro = ALeitura.substr(0, fim);
+  if (milhar.empty() || inteiro.find(milhar) == std::string_view::npos)
+    return std::string(ALeitura);
+  std::string digitos;
+  for (std::size_t grupo = 0; !inteiro.empty(); ++grupo) {
+    const std::size_t corte = inteiro.find(milhar);
+    const std::string_view parte = inteiro.substr(0, corte);
+    if (!TextoDeDigitos(parte) || (grupo == 0 ? parte.size() > 3 : parte.size() != 3) ||
+        (corte != std::string_view::npos && corte + milhar.size() == inteiro.size()))
+      return std::string(ALeitura);
+    digitos += parte;
+    inteiro = corte == std::string_view::npos ? std::string_view() : inteiro.substr(corte + milhar.size());
+  }
+  return digitos + std::string(ALeitura.substr(fim));
+}
+
 // Hundredths of a kilogram, truncated as grams are.
 std::string PayloadDigitron(long long AGramas) {
   return Preenchido(AGramas / 10, 5);
@@ -67,39 +89,48 @@ std::string PayloadDaLeitura(TProtocolo AProtocolo, std::string_view ALeitura,
   return CalcularStrAEnviar(ALeitura, AFormato);
 }
 
-// A weight that six digits cannot carry, or below zero, is out of range.
-bool ForaDaFaixa(const TPesagem& APesagem, long long AValorNoCampo) {
-  return APesagem.Estado == TPesagem::TEstado::Sobrepeso ||
-         APesagem.Estado == TPesagem::TEstado::Negativo ||
-         (APesagem.Estado == TPesagem::TEstado::Peso &&
-          (AValorNoCampo < 0 || AValorNoCampo > SeisDigitos));
-}
-
-// The weight field's value, zero when the reading carries no usable weight.
-long long CampoDePeso(const TPesagem& APesagem, long long AValor) {
-  if (APesagem.Estado != TPesagem::TEstado::Peso || AValor > SeisDigitos)
-    return 0;
-  return std::llabs(AValor);
+// The weight field when the reading carries no weight to charge: letters
+// that the hosts' status tables read (unstable, negative, overload), where a
+// field of zeros would be read as an empty platter, since they never look at
+// S1.
+char LetraPrixA(const TPesagem& APesagem, long long ATotal) {
+  switch (APesagem.Estado) {
+  case TPesagem::TEstado::Instavel:
+    return 'I';
+  case TPesagem::TEstado::Negativo:
+    return 'N';
+  case TPesagem::TEstado::Sobrepeso:
+    return 'S';
+  case TPesagem::TEstado::Peso:
+    if (APesagem.Gramas < 0)
+      return 'N';
+    return APesagem.Gramas > SeisDigitos || ATotal > TotalMaximoPrixA ? 'S' : '\0';
+  case TPesagem::TEstado::Texto:
+    break;
+  }
+  return '\0';
 }
 
 // S1: bit 0 motion, bit 3 out of range. S2: all clear, which says the weight
-// has three decimals and no tare; bit 0 carries a seventh total digit.
+// has three decimals and no tare; bit 0 carries a seventh total digit. A
+// total beyond that goes as out of range rather than as a wrong amount.
 std::string QuadroPrixA(const TPesagem& APesagem, long long APrecoPorKg) {
-  const bool fora = ForaDaFaixa(APesagem, APesagem.Gramas);
-  const long long peso = fora ? 0 : CampoDePeso(APesagem, APesagem.Gramas);
   const long long preco = std::min(std::max(APrecoPorKg, 0LL), SeisDigitos);
+  const long long pesado = APesagem.Estado == TPesagem::TEstado::Peso ? APesagem.Gramas : 0;
+  const char letra = LetraPrixA(APesagem, TotalEmCentavos(std::llabs(pesado), preco));
+  const long long peso = letra ? 0 : std::llabs(pesado);
   const long long total = TotalEmCentavos(peso, preco);
   unsigned char s1 = 0;
-  if (APesagem.Estado == TPesagem::TEstado::Instavel)
+  if (letra == 'I')
     s1 |= 0x01;
-  if (fora)
+  if (letra == 'N' || letra == 'S')
     s1 |= 0x08;
   const unsigned char s2 = total > SeisDigitos ? 0x01 : 0x00;
 
   std::string quadro;
   quadro += STX;
   quadro += static_cast<char>(s1);
-  quadro += Preenchido(peso, 6);
+  quadro += letra ? std::string(6, letra) : Preenchido(peso, 6);
   quadro += static_cast<char>(s2);
   quadro += Preenchido(total % (SeisDigitos + 1), 6);
   quadro += Preenchido(preco, 6);
@@ -135,6 +166,7 @@ std::string NomesDosProtocolos() {
 }
 
 TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFormato) {
+  const std::string leitura = SemMilhares(ALeitura, AFormato);
   if (ALeitura == CodigoPesoInstavel)
     return {TPesagem::TEstado::Instavel, 0};
   if (ALeitura == CodigoPesoNegativo)
@@ -142,7 +174,7 @@ TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFo
   if (ALeitura == CodigoSobrepeso)
     return {TPesagem::TEstado::Sobrepeso, 0};
   double quilos = 0.0;
-  if (!LerNumero(ALeitura, AFormato, quilos))
+  if (!LerNumero(leitura, AFormato, quilos))
     return {TPesagem::TEstado::Texto, 0};
   std::string gramas;
   try {
@@ -158,12 +190,49 @@ TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFo
   return {TPesagem::TEstado::Peso, negativo ? -valor : valor};
 }
 
-char ByteDePedido(TProtocolo AProtocolo) {
-  return AProtocolo == TProtocolo::Magellan ? 'W' : ENQ;
+std::string_view BytesDePedido(TProtocolo AProtocolo) {
+  switch (AProtocolo) {
+  case TProtocolo::Magellan:
+    return "W";
+  case TProtocolo::P05:
+  case TProtocolo::PrixA:
+    return "\x05W";
+  default:
+    return "\x05";
+  }
+}
+
+bool EhBytePedido(TProtocolo AProtocolo, char AByte) {
+  return BytesDePedido(AProtocolo).find(AByte) != std::string_view::npos;
 }
 
 bool EhPedido(TProtocolo AProtocolo, std::string_view ADados) {
-  return ADados.size() == 1 && ADados[0] == ByteDePedido(AProtocolo);
+  return ADados.size() == 1 && EhBytePedido(AProtocolo, ADados[0]);
+}
+
+long long GramasMaximas(TProtocolo AProtocolo, const TAjustesDoProtocolo& AAjustes) {
+  switch (AProtocolo) {
+  case TProtocolo::Digitron:
+    return 999999; // five digits of hundredths
+  case TProtocolo::Quilos:
+    return 9999999; // the longer field, "9999,9"
+  case TProtocolo::PrixA:
+    return SeisDigitos;
+  case TProtocolo::P03:
+    return AAjustes.CasasDecimaisP03 == 2 ? SeisDigitos * 10 + 9 : SeisDigitos;
+  default:
+    return 99999; // five digits of grams, all that the hosts of these read
+  }
+}
+
+std::string CampoDePesoDoQuadro(TProtocolo AProtocolo, std::string_view AQuadro) {
+  if (AProtocolo == TProtocolo::PrixA)
+    return std::string(AQuadro.substr(std::min<std::size_t>(2, AQuadro.size()), 6));
+  if (AProtocolo == TProtocolo::P03)
+    return std::string(AQuadro.substr(std::min<std::size_t>(4, AQuadro.size()), 6));
+  if (AQuadro.size() < 2)
+    return {};
+  return std::string(AQuadro.substr(1, AQuadro.size() - 2));
 }
 
 std::optional<long long> LerEscritaDePreco(std::string_view ADados) {

@@ -46,9 +46,12 @@ struct TPesagem {
 };
 TPesagem InterpretarLeitura(std::string_view ALeitura, const TFormatoNumero& AFormato);
 
-// The byte that asks this model for a reading: ENQ, or "W" for magellan.
-char ByteDePedido(TProtocolo AProtocolo);
-// A received chunk is a request only when it is exactly that one byte.
+// The bytes that ask this model for a reading, each on its own: ENQ, "W"
+// for magellan, and both for p05 and prix-a, whose hosts include one that
+// asks every model with "W".
+std::string_view BytesDePedido(TProtocolo AProtocolo);
+bool EhBytePedido(TProtocolo AProtocolo, char AByte);
+// A received chunk is a request only when it is exactly one such byte.
 bool EhPedido(TProtocolo AProtocolo, std::string_view ADados);
 
 // The host's price write, STX, six digits of centavos per kg, ETX: the price
@@ -60,11 +63,22 @@ bool TemPreco(TProtocolo AProtocolo);
 // centavo.
 long long TotalEmCentavos(long long AGramas, long long APrecoPorKg);
 
+// The most grams this model's weight field carries.
+long long GramasMaximas(TProtocolo AProtocolo, const TAjustesDoProtocolo& AAjustes = {});
+
 // The whole reply this model sends for ALeitura (a weight or a status code),
 // with the price per kg in centavos where the model carries one.
 std::string QuadroDaLeitura(TProtocolo AProtocolo, std::string_view ALeitura,
                             const TFormatoNumero& AFormato, long long APrecoPorKg,
                             const TAjustesDoProtocolo& AAjustes = {});
+
+// The weight field of AQuadro, a frame of this model: what lies between STX
+// and the end byte, or the six weight characters of prix-a and p03.
+std::string CampoDePesoDoQuadro(TProtocolo AProtocolo, std::string_view AQuadro);
+
+// Prix-a's total has six digits and a seventh of one bit (S2 bit 0): the
+// most centavos its frame carries; a larger total goes as out of range.
+inline constexpr long long TotalMaximoPrixA = 1999999;
 
 // prix-a's checksum: the two's complement of the 8-bit sum of its bytes
 // (p03's is in P03.h).

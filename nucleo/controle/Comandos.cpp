@@ -86,10 +86,10 @@ struct TEstabilizacao {
   int Ms = 0;
 };
 
-TEstabilizacao LerEstabilizacao(const std::string& AArgumento) {
+TEstabilizacao LerEstabilizacao(const std::string& AArgumento, const TLimiteDoPeso& ALimite) {
   const auto espaco = AArgumento.find(' ');
   TEstabilizacao estabilizacao;
-  estabilizacao.Gramas = LerGramas(AArgumento.substr(0, espaco));
+  estabilizacao.Gramas = LerGramas(AArgumento.substr(0, espaco), ALimite);
   const std::string ms = espaco == std::string::npos ? "" : AArgumento.substr(espaco + 1);
   const auto [fim, erro] = std::from_chars(ms.data(), ms.data() + ms.size(), estabilizacao.Ms);
   if (ms.empty() || erro != std::errc() || fim != ms.data() + ms.size() || estabilizacao.Ms < 0 ||
@@ -173,16 +173,16 @@ void TComandosDeControle::ExecutarPasso(const TPassoDoCenario& APasso) {
   }
 }
 
-std::string TComandosDeControle::ProblemaNoPasso(std::string_view AComando) {
+std::string TComandosDeControle::ProblemaNoPasso(std::string_view AComando) const {
   try {
     const TLinhaDeComando linha = Analisar(AComando);
     if (!linha.Verbete->DeEstado)
       return "o comando " + linha.Nome +
              " não é de estado (use peso, gerar, sobrepeso, instavel, negativo, estabilizar ou falha)";
     if (linha.Verbete->Comando == TComando::Peso)
-      LerGramas(linha.Argumento);
+      LerGramas(linha.Argumento, LimiteDoPeso());
     else if (linha.Verbete->Comando == TComando::Estabilizar)
-      LerEstabilizacao(linha.Argumento);
+      LerEstabilizacao(linha.Argumento, LimiteDoPeso());
     else if (linha.Verbete->Comando == TComando::Falha)
       TFalhasNaLinha().Definir(linha.Argumento);
   } catch (const std::exception& erro) {
@@ -242,7 +242,7 @@ std::string TComandosDeControle::Falha(const std::string& AArgumento) {
 }
 
 std::string TComandosDeControle::Estabilizar(const std::string& AArgumento) {
-  const TEstabilizacao estabilizacao = LerEstabilizacao(AArgumento);
+  const TEstabilizacao estabilizacao = LerEstabilizacao(AArgumento, LimiteDoPeso());
   FComportamento.Estabilizar(
       PesoParaExibicao(static_cast<double>(estabilizacao.Gramas) / 1000.0, FComportamento.Formato()),
       estabilizacao.Ms);
@@ -256,7 +256,8 @@ std::string TComandosDeControle::Cenario(const std::string& AArgumento) {
   }
   std::vector<TPassoDoCenario> passos;
   try {
-    passos = LerCenario(LerArquivoDoCenario(AArgumento), ProblemaNoPasso);
+    passos = LerCenario(LerArquivoDoCenario(AArgumento),
+                        [this](std::string_view AComando) { return ProblemaNoPasso(AComando); });
   } catch (const ECenarioInvalido& erro) {
     throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(AArgumento) + ": " +
                       erro.what());
@@ -266,7 +267,7 @@ std::string TComandosDeControle::Cenario(const std::string& AArgumento) {
 }
 
 std::string TComandosDeControle::Peso(const std::string& AArgumento) {
-  const unsigned long long gramas = LerGramas(AArgumento);
+  const unsigned long long gramas = LerGramas(AArgumento, LimiteDoPeso());
   FComportamento.DefinirLeitura(
       PesoParaExibicao(static_cast<double>(gramas) / 1000.0, FComportamento.Formato()));
   return Leitura();
@@ -288,6 +289,12 @@ std::string TComandosDeControle::Porta(const std::string& AArgumento) {
   return "porta=" + FComportamento.PortaSelecionada() + "\n";
 }
 
+TLimiteDoPeso TComandosDeControle::LimiteDoPeso() const {
+  const TModelo& modelo = FComportamento.Modelo();
+  return {static_cast<unsigned long long>(GramasMaximas(modelo.Protocolo, modelo.Ajustes)),
+          std::string(NomeDoProtocolo(modelo.Protocolo))};
+}
+
 std::string TComandosDeControle::Leitura() const {
   return "leitura=" + FComportamento.Leitura() + "\n";
 }
@@ -298,8 +305,10 @@ std::string TComandosDeControle::Estado() const {
   std::string monitoracao = "desligada";
   if (comportamento.MonitoracaoMarcada())
     monitoracao = comportamento.MonitoracaoLigada() ? "ligada" : "parada por erro";
-  return Leitura() + "gramas=" + GramasDaLeitura(comportamento) + "\n" +
-         "payload=" + comportamento.StrAEnviar() + "\nporta=" + porta +
+  const std::string quadro = comportamento.QuadroDaLeituraNoModelo(comportamento.Leitura());
+  return Leitura() + "gramas=" + GramasDaLeitura(comportamento) + "\n" + "payload=" +
+         TextoVisivel(CampoDePesoDoQuadro(comportamento.Modelo().Protocolo, quadro)) +
+         "\nquadro=" + EmHexadecimal(quadro) + "\nporta=" + porta +
          "\ndispositivo=" + CaminhoDaPorta(comportamento.ArquivoIni(), porta) +
          "\nconfiguracao=" + comportamento.ArquivoIni() + "\nmonitoracao=" + monitoracao +
          "\npedidos_respondidos=" + std::to_string(comportamento.PedidosRespondidos()) +

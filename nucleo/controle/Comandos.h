@@ -4,6 +4,7 @@
 
 #include "Cenario.h"
 #include "Comportamento.h"
+#include "LerGramas.h"
 #include "TocadorDeCenario.h"
 #include "Vocabulario.h"
 
@@ -23,7 +24,7 @@ public:
 
   // Why ACommand cannot be a scenario's step ("" when it can): a state
   // command whose arguments hold.
-  static std::string ProblemaNoPasso(std::string_view AComando);
+  std::string ProblemaNoPasso(std::string_view AComando) const;
 
   // Scenario files larger than this are no hand-written scenario.
   static constexpr std::size_t TamanhoMaximoDoCenario = 4 * 1024 * 1024;
@@ -42,6 +43,8 @@ private:
   std::string Preco(const std::string& AArgumento);
   std::string EstadoDoModelo() const;
   std::string Leitura() const;
+  // What "peso" and "estabilizar" take in the protocol in use.
+  TLimiteDoPeso LimiteDoPeso() const;
 
   TComportamento& FComportamento;
   TTocadorDeCenario FTocador;

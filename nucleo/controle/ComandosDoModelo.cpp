@@ -20,12 +20,17 @@ std::string TComandosDeControle::Preco(const std::string& AArgumento) {
 
 // The total is the price of the weight on the platter, blank when the
 // reading is no weight; the frames of the models with no price leave both out.
+// Where prix-a's frame cannot carry it, it says so: the host gets out of range.
 std::string TComandosDeControle::EstadoDoModelo() const {
   const TModelo& modelo = FComportamento.Modelo();
   const TPesagem pesagem = InterpretarLeitura(FComportamento.Leitura(), FComportamento.Formato());
   std::string total;
-  if (pesagem.Estado == TPesagem::TEstado::Peso && pesagem.Gramas >= 0)
-    total = TextoDeCentavos(TotalEmCentavos(pesagem.Gramas, modelo.PrecoPorKg));
+  if (pesagem.Estado == TPesagem::TEstado::Peso && pesagem.Gramas >= 0) {
+    const long long centavos = TotalEmCentavos(pesagem.Gramas, modelo.PrecoPorKg);
+    total = TextoDeCentavos(centavos);
+    if (TemPreco(modelo.Protocolo) && centavos > TotalMaximoPrixA)
+      total += " (fora da faixa: o quadro leva até " + TextoDeCentavos(TotalMaximoPrixA) + ")";
+  }
   return "protocolo=" + std::string(NomeDoProtocolo(modelo.Protocolo)) +
          "\nlinha=" + TextoDaLinha(modelo.Linha) + "\npreco=" + TextoDeCentavos(modelo.PrecoPorKg) +
          "\ntotal=" + total + "\n";

@@ -15,9 +15,15 @@ bool SoDigitos(const std::string& AParte) {
   return std::ranges::all_of(AParte, [](unsigned char c) { return std::isdigit(c); });
 }
 
+// Grams as the user types kilograms: "99,999".
+std::string EmQuilos(unsigned long long AGramas) {
+  const std::string decimais = std::to_string(AGramas % 1000);
+  return std::to_string(AGramas / 1000) + "," + std::string(3 - decimais.size(), '0') + decimais;
+}
+
 } // namespace
 
-unsigned long long LerGramas(const std::string& ATexto) {
+unsigned long long LerGramas(const std::string& ATexto, const TLimiteDoPeso& ALimite) {
   if (ATexto.starts_with("-"))
     throw EFilerError("peso negativo recusado: \"" + TextoVisivel(ATexto) +
                       "\" (para simular peso negativo use o comando negativo)");
@@ -38,9 +44,9 @@ unsigned long long LerGramas(const std::string& ATexto) {
   unsigned long long gramas = 0;
   const auto [fim, erro] =
       std::from_chars(digitos.data() + primeiro, digitos.data() + digitos.size(), gramas);
-  if (digitos.size() - primeiro > 5 || erro != std::errc() || gramas > GramasMaximos)
-    throw EFilerError("peso acima do que a balança envia: \"" + TextoVisivel(ATexto) +
-                      "\" (máximo 99,999 kg)");
+  if (erro != std::errc() || fim != digitos.data() + digitos.size() || gramas > ALimite.Gramas)
+    throw EFilerError("peso acima do que o protocolo " + ALimite.Protocolo + " envia: \"" +
+                      TextoVisivel(ATexto) + "\" (máximo " + EmQuilos(ALimite.Gramas) + " kg)");
   return gramas;
 }
 

@@ -5,13 +5,16 @@
 
 namespace Balanca::Controle {
 
-// The payload carries grams as five digits: 99,999 kg is the most a host
-// reading it can see.
-inline constexpr unsigned long long GramasMaximos = 99999;
+// The most the protocol in use carries (five digits of grams in padrao,
+// six in prix-a...), and its name for the refusal.
+struct TLimiteDoPeso {
+  unsigned long long Gramas = 99999;
+  std::string Protocolo = "padrao";
+};
 
-// A weight in kg: digits, then "," or "." and at most three decimals.
-// Signs, exponents, grouping and spaces are refused with EFilerError and a
-// message that quotes the text as typed.
-unsigned long long LerGramas(const std::string& ATexto);
+// A weight in kg: digits, then "," or "." and at most three decimals, up
+// to ALimite. Signs, exponents, grouping and spaces are refused with
+// EFilerError and a message that quotes the text as typed.
+unsigned long long LerGramas(const std::string& ATexto, const TLimiteDoPeso& ALimite);
 
 } // namespace Balanca::Controle

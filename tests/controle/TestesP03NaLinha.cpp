@@ -19,7 +19,7 @@
 using namespace TestesControle;
 using namespace std::chrono_literals;
 using Balanca::Testes::LeiturasP03;
-using Balanca::Testes::TLeitorAcbr;
+using Balanca::Testes::TLeitorAcbrDeP03;
 using Balanca::Testes::TLeitorAcbrP03;
 using Balanca::Testes::TLeituraEsperada;
 using Balanca::Testes::TParBloqueante;
@@ -56,7 +56,7 @@ public:
   // ACBr's LeSerial: the purge (TCIOFLUSH), the request, 200 ms, then
   // Synapse's RecvPacket, which returns all that waits, or waits for the
   // first bytes and returns what is there at that instant.
-  std::string LeituraDoAcbr(const TLeitorAcbr& ALeitor, bool APedir = true) {
+  std::string LeituraDoAcbr(const TLeitorAcbrDeP03& ALeitor, bool APedir = true) {
     if (ALeitor.LimpaAntesDoPedido())
       tcflush(FHost.Mestre(), TCIOFLUSH);
     if (APedir) {
@@ -144,7 +144,7 @@ TEST_P(P03NaLinha, OLeitorDoModeloLeOPesoEOEstado) {
                                             "ModeloP03 " +
                                             modelo))
       << F.FBalanca->Registro();
-  TLeitorAcbr leitor(Par().Leitor);
+  TLeitorAcbrDeP03 leitor(Par().Leitor);
   for (const TLeituraEsperada& leitura : LeiturasP03) {
     const std::vector<std::string> comando = ComandoDa(leitura);
     ASSERT_EQ(F.FBalanca->Controlar(comando).Status, 0) << leitura.Leitura;
@@ -184,7 +184,7 @@ TEST(P03Continuo, ComDuasCasasIncrementoEChecksumSemPedido) {
     ASSERT_TRUE(
         f.FBalanca->EsperarNoRegistro("peso 7,318 kg | protocolo p03 | causa: envio contínuo"))
         << f.FBalanca->Registro();
-    TLeitorAcbr leitor(TLeitorAcbrP03::Toledo);
+    TLeitorAcbrDeP03 leitor(TLeitorAcbrP03::Toledo);
     const std::string lido = f.LeituraDoAcbr(leitor, false);
     EXPECT_NEAR(leitor.Ler(lido), 7.30, 1e-9) << Hex(lido);
     EXPECT_EQ(f.FBalanca->Estado("pedidos_respondidos"), "0");

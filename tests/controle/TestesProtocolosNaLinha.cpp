@@ -19,9 +19,10 @@
 using namespace TestesControle;
 using namespace std::chrono_literals;
 using Balanca::Testes::EsperarAte;
-using Balanca::Testes::LerQuadroDePayload;
+using Balanca::Testes::LerComoAcbr;
 using Balanca::Testes::LerQuadroPrixA;
 using Balanca::Testes::TLidoPeloHost;
+using Balanca::Testes::TModeloAcbr;
 using Balanca::Testes::TParBloqueante;
 
 namespace {
@@ -31,8 +32,8 @@ constexpr char ENQ = 0x05;
 // ACBr's Toledo reader (LeitoresAcbrP03.h), its codes in the words of the
 // other readers.
 TLidoPeloHost LerComoOAcbrToledo(std::string_view AQuadro) {
-  using Balanca::Testes::TLeitorAcbr;
-  const double lido = TLeitorAcbr(Balanca::Testes::TLeitorAcbrP03::Toledo).Ler(AQuadro);
+  using Balanca::Testes::TLeitorAcbrDeP03;
+  const double lido = TLeitorAcbrDeP03(Balanca::Testes::TLeitorAcbrP03::Toledo).Ler(AQuadro);
   if (lido == -1)
     return {"instavel"};
   if (lido == -2)
@@ -50,15 +51,17 @@ struct TModeloNaLinha {
   double Resolucao;    // kg the frame can tell apart
   std::size_t Tamanho; // a frame's length, 0 when it ends at ETX or CR
   TLidoPeloHost (*Ler)(std::string_view);
+  bool AtendeOsDois = false; // "W" asks it too, as ENQ does
 };
 
 const TModeloNaLinha Modelos[] = {
-    {"padrao", ENQ, 0.001, 0, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
-    {"p05", ENQ, 0.001, 0, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
-    {"magellan", 'W', 0.001, 0, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
-    {"digitron", ENQ, 0.01, 0, [](std::string_view q) { return LerQuadroDePayload(q, 100); }},
-    {"quilos", ENQ, 0.01, 0, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
-    {"prix-a", ENQ, 0.001, 23, [](std::string_view q) { return LerQuadroPrixA(q); }},
+    {"padrao", ENQ, 0.001, 0, [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Toledo, q); }},
+    {"p05", ENQ, 0.001, 0, [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Toledo, q); },
+     true},
+    {"magellan", 'W', 0.001, 0, [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Magellan, q); }},
+    {"digitron", ENQ, 0.01, 0, [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Digitron, q); }},
+    {"quilos", ENQ, 0.01, 0, [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Toledo, q); }},
+    {"prix-a", ENQ, 0.001, 23, [](std::string_view q) { return LerQuadroPrixA(q); }, true},
     {"p03", ENQ, 0.001, 17, [](std::string_view q) { return LerComoOAcbrToledo(q); }},
 };
 
@@ -170,15 +173,8 @@ TEST_P(ProtocoloNaLinha, OHostLeOPesoEOEstadoNoProtocoloEscolhido) {
     EXPECT_LE(lido.Quilos, quilos + 1e-9) << texto << ": " << Hex(quadro);
   }
 
-  // Prix-A carries no sign and no overload of its own: both are its
-  // out-of-range bit.
-  const bool semSinal = modelo.Nome == "prix-a";
-  const std::pair<const char*, std::string> estados[] = {
-      {"instavel", "instavel"},
-      {"negativo", semSinal ? "fora da faixa" : "negativo"},
-      {"sobrepeso", semSinal ? "fora da faixa" : "sobrepeso"},
-  };
-  for (const auto& [comando, estado] : estados) {
+  for (const std::string estado : {"instavel", "negativo", "sobrepeso"}) {
+    const std::string& comando = estado;
     // The simulation sends its frame at once, as its button does, and the
     // next request gets the same.
     ASSERT_EQ(F.FBalanca->Controlar({comando}).Status, 0);
@@ -196,10 +192,15 @@ TEST_P(ProtocoloNaLinha, SoOBytePedidoDoModeloPedeOPeso) {
   const std::string quadro = Pedir();
   ASSERT_EQ(modelo.Ler(quadro).Estado, "peso") << Hex(quadro);
 
-  // The other family's request byte asks this model for nothing.
+  // The other family's request byte asks this model for nothing, or for
+  // the same frame where the model answers both.
   const char outro = modelo.Pedido == ENQ ? 'W' : ENQ;
   ASSERT_TRUE(F.FHost.Escrever(std::string(1, outro)));
-  EsperarIgnorados(1);
+  const int ignorados = modelo.AtendeOsDois ? 0 : 1;
+  if (modelo.AtendeOsDois)
+    EXPECT_EQ(Hex(LerQuadro()), Hex(quadro));
+  else
+    EsperarIgnorados(ignorados);
   NadaMais("after the other request byte");
 
   // Two requests in one chunk: the tick answers a lone request only, the
@@ -209,12 +210,13 @@ TEST_P(ProtocoloNaLinha, SoOBytePedidoDoModeloPedeOPeso) {
     EXPECT_EQ(Hex(LerQuadro()), Hex(quadro));
     EXPECT_EQ(Hex(LerQuadro()), Hex(quadro));
   } else {
-    EsperarIgnorados(2);
+    EsperarIgnorados(ignorados + 1);
   }
   NadaMais("after the doubled request");
   EXPECT_EQ(Hex(Pedir()), Hex(quadro));
   NadaMais("after the lone request");
-  EXPECT_EQ(F.FBalanca->Estado("pedidos_respondidos"), Imediata() ? "4" : "2");
+  const int respondidos = (Imediata() ? 4 : 2) + (modelo.AtendeOsDois ? 1 : 0);
+  EXPECT_EQ(F.FBalanca->Estado("pedidos_respondidos"), std::to_string(respondidos));
 }
 
 std::string NomeDoCaso(const ::testing::TestParamInfo<ProtocoloNaLinha::ParamType>& AInfo) {

@@ -154,7 +154,7 @@ TPesoDoAcbr LerToledo9091(std::string_view AResposta) {
 
 // ACBrBALToledo.pas:366-378 tries Ethernet, A, B, P03, C in turn; Ethernet
 // needs a frame of its own that no p03 frame resembles.
-TPesoDoAcbr TLeitorAcbr::LerToledo(std::string_view AResposta) {
+TPesoDoAcbr TLeitorAcbrDeP03::LerToledo(std::string_view AResposta) {
   const std::size_t ultimoStx = AResposta.rfind(STX);
   // A: CR 21 bytes after the last STX (:92-95, :165-172).
   if (ultimoStx != std::string_view::npos && ultimoStx + 21 < AResposta.size() &&
@@ -185,7 +185,7 @@ TPesoDoAcbr TLeitorAcbr::LerToledo(std::string_view AResposta) {
       FDivisorDoToledo);
 }
 
-TPesoDoAcbr TLeitorAcbr::Ler(std::string_view AResposta) {
+TPesoDoAcbr TLeitorAcbrDeP03::Ler(std::string_view AResposta) {
   if (AResposta.empty())
     return AcbrSemResposta; // LeSerial: no bytes at all (ACBrBALClass.pas:234-238)
   switch (FModelo) {

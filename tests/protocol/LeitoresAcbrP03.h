@@ -21,9 +21,9 @@ enum class TLeitorAcbrP03 { Toledo, Toledo2090, Toledo2090N, Toledo9091 };
 // (a field set to 1000 only when the object is made, to 100 by a P03 frame
 // with SWA bit 3, never back), so a reader lives as long as the host's
 // object.
-class TLeitorAcbr {
+class TLeitorAcbrDeP03 {
 public:
-  explicit TLeitorAcbr(TLeitorAcbrP03 AModelo) : FModelo(AModelo) {}
+  explicit TLeitorAcbrDeP03(TLeitorAcbrP03 AModelo) : FModelo(AModelo) {}
 
   // Whether the model empties the input before its request (Toledo2090
   // does not: its own request leaves the purge out).

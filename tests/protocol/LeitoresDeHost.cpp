@@ -14,62 +14,35 @@ bool SoDigitos(std::string_view ATexto) {
   return !ATexto.empty() && ATexto.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-double NumeroEscrito(std::string ATexto) {
-  for (char& c : ATexto)
-    if (c == ',')
-      c = '.';
-  return std::stod(ATexto);
-}
-
 unsigned char Byte(std::string_view AQuadro, std::size_t APosicao) {
   return static_cast<unsigned char>(AQuadro[APosicao]);
 }
 
 } // namespace
 
-TLidoPeloHost LerQuadroDePayload(std::string_view AQuadro, double ADivisor) {
-  const auto inicio = AQuadro.rfind('\x02');
-  if (inicio == std::string_view::npos)
-    return Ilegivel();
-  const auto fim = AQuadro.find_first_of("\x03\x0D", inicio + 1);
-  if (fim == std::string_view::npos || fim + 1 != AQuadro.size())
-    return Ilegivel();
-  const std::string payload(AQuadro.substr(inicio + 1, fim - inicio - 1));
-  switch (payload.empty() ? '\0' : payload[0]) {
-  case 'I':
+TLidoPeloHost LerComoAcbr(TModeloAcbr AModelo, std::string_view AQuadro) {
+  const std::string lido = TLeitorAcbr(AModelo).Interpretar(AQuadro);
+  if (lido == "-1")
     return {"instavel"};
-  case 'N':
+  if (lido == "-2")
     return {"negativo"};
-  case 'S':
+  if (lido == "-10")
     return {"sobrepeso"};
-  default:
-    break;
-  }
-  if (payload.find_first_of(",.") != std::string::npos)
-    return {"peso", NumeroEscrito(payload)};
-  if (!SoDigitos(payload))
+  if (lido == "-9")
     return Ilegivel();
-  return {"peso", std::stod(payload) / ADivisor};
+  return {"peso", std::stod(lido)};
 }
 
 TLidoPeloHost LerQuadroPrixA(std::string_view AQuadro) {
-  if (AQuadro.size() != 23 || AQuadro[0] != '\x02' || AQuadro[21] != '\x0D')
+  if (AQuadro.size() != 23)
     return Ilegivel();
-  unsigned soma = 0;
-  for (const char byte : AQuadro)
-    soma += static_cast<unsigned char>(byte);
-  if (soma % 256 != 0)
-    return Ilegivel();
-  const std::string_view peso = AQuadro.substr(2, 6), total = AQuadro.substr(9, 6),
-                         preco = AQuadro.substr(15, 6);
-  if (!SoDigitos(peso) || !SoDigitos(total) || !SoDigitos(preco))
-    return Ilegivel();
-  TLidoPeloHost lido{"peso", std::stod(std::string(peso)) / ((Byte(AQuadro, 8) & 0x08) ? 100 : 1000),
-                     std::stod(std::string(total)) / 100, std::stod(std::string(preco)) / 100};
-  if (Byte(AQuadro, 1) & 0x08)
-    lido.Estado = "fora da faixa";
-  else if (Byte(AQuadro, 1) & 0x01)
-    lido.Estado = "instavel";
+  TLidoPeloHost lido = LerComoAcbr(TModeloAcbr::Toledo, AQuadro);
+  const std::string_view total = AQuadro.substr(9, 6), preco = AQuadro.substr(15, 6);
+  if (SoDigitos(total) && SoDigitos(preco)) {
+    const double setimo = (Byte(AQuadro, 8) & 0x01) ? 1000000 : 0;
+    lido.Total = (setimo + std::stod(std::string(total))) / 100;
+    lido.PrecoPorKg = std::stod(std::string(preco)) / 100;
+  }
   return lido;
 }
 

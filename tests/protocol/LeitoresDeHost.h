@@ -3,6 +3,8 @@
 // not from ours: a host takes our bytes back to a weight or a status, so a
 // frame that a host would misread fails here.
 
+#include "LeitoresDosHosts.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,15 +19,14 @@ struct TLidoPeloHost {
   double PrecoPorKg = 0.0; // prix-a, in reais
 };
 
-// Frames with a payload between STX and ETX (or CR for p05): the last STX up
-// to the next ETX or CR; I, N, S by the first letter; a payload with a
-// decimal separator is kilograms as written, digits are divided by
-// ADivisor (1000 for grams, 100 for hundredths).
-TLidoPeloHost LerQuadroDePayload(std::string_view AQuadro, double ADivisor);
+// One frame as one read of the ACBr model named (LeitoresDosHosts.h):
+// its codes -1, -2 and -10 as the three statuses, -9 as unreadable, and any
+// other number as a weight.
+TLidoPeloHost LerComoAcbr(TModeloAcbr AModelo, std::string_view AQuadro);
 
-// The 23-byte priced frame: CR 21 bytes after STX, the checksum over STX to
-// CR checked, S1 bit 0 motion and bit 3 out of range, weight decimals by S2
-// bit 3.
+// The 23-byte priced frame: weight and status as ACBr Toledo reads them;
+// total and price, which no host here reads, where the frame's layout puts
+// them (S2 bit 0 the total's seventh digit).
 TLidoPeloHost LerQuadroPrixA(std::string_view AQuadro);
 
 } // namespace Balanca::Testes

@@ -117,7 +117,7 @@ TEST(LeitoresAcbrP03, LeemOQueOsHostsLeram) {
       {Toledo, "", -9},
   };
   for (const auto& caso : casos) {
-    TLeitorAcbr leitor(caso.Leitor);
+    TLeitorAcbrDeP03 leitor(caso.Leitor);
     EXPECT_NEAR(leitor.Ler(caso.Resposta), caso.Lido, 1e-9)
         << NomeDoLeitor(caso.Leitor) << ": " << Hex(caso.Resposta);
   }
@@ -126,7 +126,7 @@ TEST(LeitoresAcbrP03, LeemOQueOsHostsLeram) {
 // Measured in one object: once a frame with SWA bit 3 set the divisor to
 // 100, the frames that say three decimals read ten times too heavy.
 TEST(LeitoresAcbrP03, OToledoGuardaODivisor) {
-  TLeitorAcbr leitor(TLeitorAcbrP03::Toledo);
+  TLeitorAcbrDeP03 leitor(TLeitorAcbrP03::Toledo);
   EXPECT_NEAR(leitor.Ler(Quadro(0x75, 0x70, 0x20, "007318")), 7.318, 1e-9);
   EXPECT_NEAR(leitor.Ler(Quadro(0xED, 0x70, 0x20, "007318")), 73.18, 1e-9);
   EXPECT_NEAR(leitor.Ler(Quadro(0x75, 0x70, 0x20, "007318")), 73.18, 1e-9);
@@ -150,7 +150,7 @@ TEST(QuadroP03, CadaModeloLidoPeloSeuLeitor) {
   for (const auto& par : pares) {
     TAjustesDoProtocolo ajustes;
     ajustes.ModeloP03 = par.Modelo;
-    TLeitorAcbr leitor(par.Leitor);
+    TLeitorAcbrDeP03 leitor(par.Leitor);
     // A negative weight (which `peso` does not take, but a reading may
     // hold) is a status for all but 2090, which reads it with its sign.
     std::vector<TLeituraEsperada> leituras(std::begin(LeiturasP03), std::end(LeiturasP03));
@@ -249,7 +249,7 @@ TEST(QuadroP03, QuemLeCadaModelo) {
         {TLeitorAcbrP03::Toledo9091, caso.Toledo9091},
     };
     for (const auto& [leitor, lido] : lidos)
-      EXPECT_NEAR(TLeitorAcbr(leitor).Ler(quadro), lido, 1e-9)
+      EXPECT_NEAR(TLeitorAcbrDeP03(leitor).Ler(quadro), lido, 1e-9)
           << NomeDoModeloP03(caso.Modelo) << " by " << NomeDoLeitor(leitor);
   }
 }

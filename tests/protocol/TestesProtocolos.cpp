@@ -67,10 +67,28 @@ TEST(Protocolos, QuadrosExatos) {
       {TProtocolo::Quilos, "12345", 0, {}, "\x02" "12345,0" "\x03"},
       {TProtocolo::Quilos, "-1,5", 0, {}, "\x02" "-1,500" "\x03"},
       {TProtocolo::Quilos, "IIIII", 0, {}, "\x02" "IIIII" "\x03"},
+      // From 1000 kg the reading is shown grouped, and read back so.
+      {TProtocolo::Quilos, "1.234,500", 0, {}, "\x02" "1234,5" "\x03"},
+      {TProtocolo::Digitron, "1.234,567", 0, {}, "\x02" "123456" "\x03"},
+      {TProtocolo::Digitron, "1.23,4", 0, {}, "\x02" "1.23,4" "\x03"},
       // S1 and S2 clear, weight, total, price, CR, then 0x7C: the bytes add
       // up to 0x384, and 0x7C brings them to a multiple of 256.
       {TProtocolo::PrixA, "1,000", 1234, {},
        Bytes({0x02, 0x00}) + "001000" + Bytes({0x00}) + "001234" "001234" + Bytes({0x0D, 0x7C})},
+      // A reading with no weight to charge: letters in the weight field,
+      // as the hosts' status tables read them; S1 says it as well.
+      {TProtocolo::PrixA, "IIIII", 1234, {},
+       Bytes({0x02, 0x01}) + "IIIIII" + Bytes({0x00}) + "000000" "001234" + Bytes({0x0D, 0xF0})},
+      {TProtocolo::PrixA, "NNNNN", 1234, {},
+       Bytes({0x02, 0x08}) + "NNNNNN" + Bytes({0x00}) + "000000" "001234" + Bytes({0x0D, 0xCB})},
+      {TProtocolo::PrixA, "SSSSS", 1234, {},
+       Bytes({0x02, 0x08}) + "SSSSSS" + Bytes({0x00}) + "000000" "001234" + Bytes({0x0D, 0xAD})},
+      // R$ 19.999,90 still fits, S2 bit 0 its seventh digit; R$ 20.000,00
+      // does not, and goes as out of range rather than as R$ 10.000,00.
+      {TProtocolo::PrixA, "10,000", 199999, {},
+       Bytes({0x02, 0x00}) + "010000" + Bytes({0x01}) + "999990" "199999" + Bytes({0x0D, 0x34})},
+      {TProtocolo::PrixA, "20,000", 100000, {},
+       Bytes({0x02, 0x08}) + "SSSSSS" + Bytes({0x00}) + "000000" "100000" + Bytes({0x0D, 0xB6})},
   };
   for (const auto& caso : casos)
     EXPECT_EQ(Hex(QuadroDaLeitura(caso.protocolo, caso.leitura, Virgula, caso.preco, caso.ajustes)),
@@ -93,11 +111,13 @@ TEST(Protocolos, OHostLeDeVoltaOPesoEOEstado) {
     double resolucao; // kg
     TLidoPeloHost (*ler)(std::string_view);
   } leitores[] = {
-      {TProtocolo::Padrao, 0.001, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
-      {TProtocolo::P05, 0.001, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
-      {TProtocolo::Magellan, 0.001, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
-      {TProtocolo::Digitron, 0.01, [](std::string_view q) { return LerQuadroDePayload(q, 100); }},
-      {TProtocolo::Quilos, 0.01, [](std::string_view q) { return LerQuadroDePayload(q, 1000); }},
+      {TProtocolo::Padrao, 0.001, [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Toledo, q); }},
+      {TProtocolo::P05, 0.001, [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Toledo, q); }},
+      {TProtocolo::Magellan, 0.001,
+       [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Magellan, q); }},
+      {TProtocolo::Digitron, 0.01,
+       [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Digitron, q); }},
+      {TProtocolo::Quilos, 0.01, [](std::string_view q) { return LerComoAcbr(TModeloAcbr::Toledo, q); }},
       {TProtocolo::PrixA, 0.001, [](std::string_view q) { return LerQuadroPrixA(q); }},
   };
   for (const auto& leitor : leitores) {
@@ -112,12 +132,10 @@ TEST(Protocolos, OHostLeDeVoltaOPesoEOEstado) {
       EXPECT_LE(quilos - lido.Quilos, leitor.resolucao) << nome << " " << texto;
       EXPECT_GE(quilos - lido.Quilos, -1e-9) << nome << " " << texto;
     }
-    // Prix-A has no sign and no overload of its own: both are out of range.
-    const bool semSinal = leitor.protocolo == TProtocolo::PrixA;
     const std::pair<std::string_view, std::string> estados[] = {
         {CodigoPesoInstavel, "instavel"},
-        {CodigoPesoNegativo, semSinal ? "fora da faixa" : "negativo"},
-        {CodigoSobrepeso, semSinal ? "fora da faixa" : "sobrepeso"},
+        {CodigoPesoNegativo, "negativo"},
+        {CodigoSobrepeso, "sobrepeso"},
     };
     for (const auto& [codigo, estado] : estados)
       EXPECT_EQ(leitor.ler(QuadroDaLeitura(leitor.protocolo, codigo, Virgula, 0)).Estado, estado)
@@ -165,14 +183,23 @@ TEST(Protocolos, SoOBytePedidoSozinhoEhPedido) {
   for (const auto protocolo : {TProtocolo::Padrao, TProtocolo::P05, TProtocolo::Magellan,
                                TProtocolo::Digitron, TProtocolo::Quilos, TProtocolo::PrixA,
                                TProtocolo::P03}) {
-    const char pedido = ByteDePedido(protocolo);
     const std::string nome(NomeDoProtocolo(protocolo));
-    EXPECT_TRUE(EhPedido(protocolo, std::string(1, pedido))) << nome;
-    for (const std::string& outro : {std::string(2, pedido), std::string(1, pedido) + "\x0D",
-                                     std::string("\x0D") + pedido, std::string()})
-      EXPECT_FALSE(EhPedido(protocolo, outro)) << nome << " " << Hex(outro);
+    for (const char pedido : BytesDePedido(protocolo)) {
+      EXPECT_TRUE(EhPedido(protocolo, std::string(1, pedido))) << nome;
+      for (const std::string& outro : {std::string(2, pedido), std::string(1, pedido) + "\x0D",
+                                       std::string("\x0D") + pedido, std::string("\x05W"),
+                                       std::string()})
+        EXPECT_FALSE(EhPedido(protocolo, outro)) << nome << " " << Hex(outro);
+    }
   }
-  EXPECT_EQ(ByteDePedido(TProtocolo::Magellan), 'W');
-  EXPECT_FALSE(EhPedido(TProtocolo::Magellan, "\x05"));
-  EXPECT_FALSE(EhPedido(TProtocolo::Padrao, "W"));
+  // Which byte asks which model: ENQ, W, or both where a host of the model
+  // asks with W.
+  const std::pair<TProtocolo, std::string_view> pedidos[] = {
+      {TProtocolo::Padrao, "\x05"}, {TProtocolo::P05, "\x05W"},    {TProtocolo::Magellan, "W"},
+      {TProtocolo::Digitron, "\x05"}, {TProtocolo::Quilos, "\x05"}, {TProtocolo::PrixA, "\x05W"},
+      {TProtocolo::P03, "\x05"}};
+  for (const auto& [protocolo, bytes] : pedidos)
+    for (const char byte : std::string_view("\x05W"))
+      EXPECT_EQ(EhPedido(protocolo, std::string(1, byte)), bytes.find(byte) != std::string_view::npos)
+          << NomeDoProtocolo(protocolo) << " " << Hex(std::string(1, byte));
 }
