@@ -43,7 +43,12 @@ bool TextoDeDigitos(std::string_view ATexto) {
 // its thousands separators; any other text as it is.
 std::string SemMilhares(std::string_view ALeitura, const TFormatoNumero& AFormato) {
   const std::string& milhar = AFormato.SeparadorMilhar;
-  const std::size_t fim = std::min(ALeitura.find(AFormato.SeparadorDecimal), ALeitura.size());
+  // The core always shows three decimals: a text without the decimal
+  // separator is none of its weights ("1,000" under a decimal point is no
+  // thousand kilograms).
+  if (ALeitura.find(AFormato.SeparadorDecimal) == std::string_view::npos)
+    return std::string(ALeitura);
+  const std::size_t fim = ALeitura.find(AFormato.SeparadorDecimal);
   std::string_view inteiro = ALeitura.substr(0, fim);
   if (milhar.empty() || inteiro.find(milhar) == std::string_view::npos)
     return std::string(ALeitura);
