@@ -31,9 +31,11 @@ std::string TComandosDeControle::EstadoDoModelo() const {
     if (TemPreco(modelo.Protocolo) && centavos > TotalMaximoPrixA)
       total += " (fora da faixa: o quadro leva até " + TextoDeCentavos(TotalMaximoPrixA) + ")";
   }
+  // A status code or a text carries no weight to price: no total then, not
+  // an empty one a script could take for zero.
   return "protocolo=" + std::string(NomeDoProtocolo(modelo.Protocolo)) +
          "\nlinha=" + TextoDaLinha(modelo.Linha) + "\npreco=" + TextoDeCentavos(modelo.PrecoPorKg) +
-         "\ntotal=" + total + "\n";
+         "\n" + (total.empty() ? "" : "total=" + total + "\n");
 }
 
 } // namespace Balanca::Controle

@@ -28,8 +28,10 @@ std::string TextoOuNulo(std::string_view ATexto) {
   return ATexto.empty() ? "null" : TextoJson(ATexto);
 }
 
-// "12,34" (always two decimals, as the tool writes a price) in centavos.
+// "12,34" (always two decimals, as the tool writes a price) in centavos; a
+// note after it ("20000,00 (fora da faixa...)") is the text's alone.
 std::optional<long long> Centavos(std::string_view ATexto) {
+  ATexto = ATexto.substr(0, ATexto.find(' '));
   std::string digitos;
   for (const char c : ATexto)
     if (c >= '0' && c <= '9')
@@ -96,6 +98,7 @@ std::string Valor(const std::string& ANome, const std::string& ATexto) {
 
 std::string EstadoEmJson(const std::string& AEstado) {
   std::string objeto = "{";
+  bool comTotal = false;
   std::istringstream linhas(AEstado);
   for (std::string linha; std::getline(linhas, linha);) {
     const auto igual = linha.find('=');
@@ -108,7 +111,11 @@ std::string EstadoEmJson(const std::string& AEstado) {
     objeto += TextoJson(nome) + ":" + Valor(nome, texto);
     if (nome == "cenario")
       objeto += PassosDoCenario(texto);
+    comTotal = comTotal || nome == "total";
   }
+  // The text leaves out a total it does not have; the object says null.
+  if (!comTotal && AEstado.find("\npreco=") != std::string::npos)
+    objeto += ",\"total\":null";
   return objeto + "}\n";
 }
 

@@ -127,6 +127,12 @@ TEST_F(ControleDaBalanca, EstadoJsonEUmObjetoComOsMesmosCampos) {
        "assert objeto['ultimo_erro'] is None, objeto\n",
        json.Saida, texto.Saida});
   EXPECT_EQ(analise.Status, 0) << analise.Erros << json.Saida;
+
+  // A status code has no total: no total= line, and null in the object.
+  ASSERT_EQ(FBalanca->Controlar({"sobrepeso"}).Status, 0);
+  const std::string semTotal = FBalanca->Controlar({"estado"}).Saida;
+  EXPECT_EQ(("\n" + semTotal).find("\ntotal="), std::string::npos) << semTotal;
+  EXPECT_NE(FBalanca->Controlar({"estado", "--json"}).Saida.find("\"total\":null"), std::string::npos);
 }
 
 TEST_F(ControleDaBalanca, PesoRecusadoDizPorQueENaoMudaNada) {

@@ -78,4 +78,11 @@ TEST(EstadoJson, CadaCampoComOSeuTipo) {
             "\"gramas\":7318,\"campo_novo\":\"um valor\"}\n");
   EXPECT_EQ(Balanca::Controle::EstadoEmJson("falhas=nenhuma\ngramas=\nporta_aberta=nao\n"),
             "{\"falhas\":{},\"gramas\":null,\"porta_aberta\":false}\n");
+  // No total line (a status code): null; a total beyond the frame keeps its
+  // number, the note being the text's.
+  EXPECT_EQ(Balanca::Controle::EstadoEmJson("leitura=IIIII\npreco=12,34\n"),
+            "{\"leitura\":\"IIIII\",\"preco\":1234,\"total\":null}\n");
+  EXPECT_EQ(Balanca::Controle::EstadoEmJson("preco=1000,00\ntotal=20000,00 (fora da faixa: o "
+                                            "quadro leva até 19999,99)\n"),
+            "{\"preco\":100000,\"total\":2000000}\n");
 }
