@@ -40,15 +40,6 @@ int Escutar(const std::string& ACaminho) {
   return soquete;
 }
 
-// Whether ADescritor is still the file at APath: a lock taken on a file
-// that the tool before us removed on its way out locks nothing.
-bool AindaEstaLa(int ADescritor, const std::string& APath) {
-  struct stat aberto {};
-  struct stat noCaminho {};
-  return ::fstat(ADescritor, &aberto) == 0 && ::lstat(APath.c_str(), &noCaminho) == 0 &&
-         aberto.st_dev == noCaminho.st_dev && aberto.st_ino == noCaminho.st_ino;
-}
-
 // Another start sweeping the folder holds a dead tool's lock for a moment
 // (RestosDoCanal.h); a live tool holds it for good. So a lock found held is
 // tried again for a little while before it counts as a tool that runs.

@@ -29,13 +29,6 @@ std::vector<std::string> TravasDaPasta(const std::string& APasta) {
   return travas;
 }
 
-bool MesmoArquivo(int ADescritor, const std::string& ACaminho) {
-  struct stat aberto {};
-  struct stat noCaminho {};
-  return ::fstat(ADescritor, &aberto) == 0 && ::lstat(ACaminho.c_str(), &noCaminho) == 0 &&
-         aberto.st_dev == noCaminho.st_dev && aberto.st_ino == noCaminho.st_ino;
-}
-
 // A regular file of ours that no process holds locked: its tool is gone.
 bool RemoverSeAbandonada(const std::string& ATrava) {
   const int trava = ::open(ATrava.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -44,7 +37,7 @@ bool RemoverSeAbandonada(const std::string& ATrava) {
   bool removida = false;
   struct stat info {};
   if (::fstat(trava, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-      ::flock(trava, LOCK_EX | LOCK_NB) == 0 && MesmoArquivo(trava, ATrava)) {
+      ::flock(trava, LOCK_EX | LOCK_NB) == 0 && AindaEstaLa(trava, ATrava)) {
     const std::string soquete = ATrava.substr(0, ATrava.size() - SufixoDaTrava.size()) + ".sock";
     ::unlink(soquete.c_str());
     removida = ::unlink(ATrava.c_str()) == 0;
@@ -54,6 +47,13 @@ bool RemoverSeAbandonada(const std::string& ATrava) {
 }
 
 } // namespace
+
+bool AindaEstaLa(int ADescritor, const std::string& ACaminho) {
+  struct stat aberto {};
+  struct stat noCaminho {};
+  return ::fstat(ADescritor, &aberto) == 0 && ::lstat(ACaminho.c_str(), &noCaminho) == 0 &&
+         aberto.st_dev == noCaminho.st_dev && aberto.st_ino == noCaminho.st_ino;
+}
 
 int VarrerRestosDoCanal(const std::string& APasta, const std::string& AProprio) {
   int removidas = 0;

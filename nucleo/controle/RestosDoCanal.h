@@ -13,4 +13,8 @@ namespace Balanca::Controle {
 // pairs went.
 int VarrerRestosDoCanal(const std::string& APasta, const std::string& AProprio);
 
+// Whether ADescritor is still the file at ACaminho: a lock taken on a file
+// that its tool (or a sweep) removed meanwhile locks nothing.
+bool AindaEstaLa(int ADescritor, const std::string& ACaminho);
+
 } // namespace Balanca::Controle
