@@ -197,8 +197,12 @@ private:
   // ACausa: what made the frame go, for the traffic log.
   // ALeitura: a reading or a status code, framed in the protocol in use.
   void EnviarResposta(std::string_view ALeitura, std::string_view ACausa);
-  // AQuadro's bytes, as they go, and the log's event for them.
-  void EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento);
+  // How far a frame must have gone before the send returns.
+  enum class TAteOnde { Driver, ForaDaPonta };
+  // AQuadro's bytes, as they go, and the log's event for them. ForaDaPonta:
+  // the send returns once the frame has left the tool's end of the line.
+  void EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento,
+                    TAteOnde AAteOnde = TAteOnde::Driver);
   void ResponderNoModelo(const std::string& ADados);
   void LerModelo();
   void EnviarContinuo();
