@@ -419,21 +419,21 @@ void TComportamento::EnviarResposta(std::string_view ALeitura, std::string_view 
   // right after this returns must find the frame past the tool's end, or
   // the host would take this unasked frame for the reply to its request.
   EnviarQuadro(QuadroDaLeituraNoModelo(ALeitura), LinhaDoEnvio(ALeitura, causa),
-               TAteOnde::ForaDaPonta);
+               TAteOndeEnviar::ForaDaPonta);
 }
 
 void TComportamento::EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento,
-                                  TAteOnde AAteOnde) {
+                                  TAteOndeEnviar AAteOnde) {
   if (ComunicacaoLiberada())
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
-  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro))
+  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro, AAteOnde))
     return RegistrarNoTrafego(AEvento);
   FTimer->Parar();
   try {
     AtivarComunicacao();
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
     FDevice->Purge();
-    if (AAteOnde == TAteOnde::ForaDaPonta)
+    if (AAteOnde == TAteOndeEnviar::ForaDaPonta)
       FDevice->EnviarAteSerLido(AQuadro);
     else
       FDevice->SendString(AQuadro);

@@ -71,7 +71,8 @@ bool TLeituraDoPar::Aguardar(TRelogio::time_point APrazo) {
     if (falta <= 0)
       return false;
     epoll_event evento{};
-    const int prontos = epoll_wait(FEpoll, &evento, 1, static_cast<int>(std::min<long long>(falta, 60000)));
+    const int prontos =
+        epoll_wait(FEpoll, &evento, 1, static_cast<int>(std::min<long long>(falta, 60000)));
     if (prontos > 0)
       return true;
     if (prontos < 0 && errno != EINTR)

@@ -18,7 +18,7 @@ using TRelogio = std::chrono::steady_clock;
 namespace {
 
 const std::string QuadroDeSobrepeso = "\x02"
-                           "SSSSS\x03";
+                                      "SSSSS\x03";
 
 class SaidaLida : public testing::Test {
 protected:
