@@ -25,11 +25,11 @@
 
 namespace Balanca {
 
-// Each ENQ answered as it arrives instead of at the tick (MonitorImediato.h).
 // How far a frame must have gone before its send returns: into the driver,
 // or out of the tool's end of the line (TBlockSerial::EnviarAteSerLido).
 enum class TAteOndeEnviar { Driver, ForaDaPonta };
 
+// Each ENQ answered as it arrives instead of at the tick (MonitorImediato.h).
 class TRespostaImediata {
 public:
   virtual ~TRespostaImediata() = default;
