@@ -439,20 +439,28 @@ void TComportamento::AtivarComunicacao() {
 
 void TComportamento::EnviarResposta(std::string_view ALeitura, std::string_view ACausa) {
   const std::string causa = std::string(ACausa) + (FOrigem.empty() ? "" : " (" + FOrigem + ")");
-  EnviarQuadro(QuadroDaLeituraNoModelo(ALeitura), LinhaDoEnvio(ALeitura, causa));
+  // The user acted, and may act next as the host: a purge and a request
+  // right after this returns must find the frame past the tool's end, or
+  // the host would take this unasked frame for the reply to its request.
+  EnviarQuadro(QuadroDaLeituraNoModelo(ALeitura), LinhaDoEnvio(ALeitura, causa),
+               TAteOndeEnviar::ForaDaPonta);
 }
 
-void TComportamento::EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento) {
+void TComportamento::EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento,
+                                  TAteOndeEnviar AAteOnde) {
   if (ComunicacaoLiberada())
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
-  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro))
+  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro, AAteOnde))
     return RegistrarNoTrafego(AEvento);
   FTimer->Parar();
   try {
     AtivarComunicacao();
     FDevice->SetDeadlockTimeout(TempoLimiteEnvio);
     FDevice->Purge();
-    FDevice->SendString(AQuadro);
+    if (AAteOnde == TAteOndeEnviar::ForaDaPonta)
+      FDevice->EnviarAteSerLido(AQuadro);
+    else
+      FDevice->SendString(AQuadro);
     RegistrarNoTrafego(AEvento);
   } catch (...) {
     LigarMonitoracaoSeMarcada();

@@ -25,6 +25,10 @@
 
 namespace Balanca {
 
+// How far a frame must have gone before its send returns: into the driver,
+// or out of the tool's end of the line (TBlockSerial::EnviarAteSerLido).
+enum class TAteOndeEnviar { Driver, ForaDaPonta };
+
 // Each ENQ answered as it arrives instead of at the tick (MonitorImediato.h).
 class TRespostaImediata {
 public:
@@ -39,7 +43,9 @@ public:
   virtual bool Ligado() const = 0;
   // Writes AQuadro on the port listened to, without reopening or purging
   // it; false, with nothing written, when it is not listening there.
-  virtual bool EnviarSeEscutando(const std::string& AQuadro) = 0;
+  // ForaDaPonta: when nothing waits ahead of it, returns once it has left.
+  virtual bool EnviarSeEscutando(const std::string& AQuadro,
+                                 TAteOndeEnviar AAteOnde = TAteOndeEnviar::Driver) = 0;
 };
 
 // The window's title, " - ANome" after it when a name is given (--nome).
@@ -209,7 +215,8 @@ private:
   // ALeitura: a reading or a status code, framed in the protocol in use.
   void EnviarResposta(std::string_view ALeitura, std::string_view ACausa);
   // AQuadro's bytes, as they go, and the log's event for them.
-  void EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento);
+  void EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento,
+                    TAteOndeEnviar AAteOnde = TAteOndeEnviar::Driver);
   void ResponderNoModelo(const std::string& ADados);
   void LerModelo();
   void EnviarContinuo();

@@ -149,7 +149,7 @@ void TMonitorImediato::Responder(std::vector<TEventoDoRegistro>& AEventos) {
   AEventos.push_back(FComportamento.EventoDaResposta(resposta));
 }
 
-bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro) {
+bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro, TAteOndeEnviar AAteOnde) {
   if (!Escutando())
     return false;
   TBlockSerial* porta = FComportamento.Device();
@@ -158,6 +158,14 @@ bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro) {
     // follows it there.
     Desligar();
     return false;
+  }
+  if (AAteOnde == TAteOndeEnviar::ForaDaPonta && FSaida.empty() && FEntrada.empty() &&
+      !FVigiaDaEscrita) {
+    // Nothing ahead of it: it goes now, and the act is over once the frame
+    // has left, as without this mode.
+    porta->SetDeadlockTimeout(TComportamento::TempoLimiteEnvio);
+    porta->EnviarAteSerLido(AQuadro);
+    return true;
   }
   // Behind the replies still waiting, if any, and the requests read before
   // it: the host reads them in the order their causes came. The watch for

@@ -34,8 +34,10 @@ public:
   // purging it: a request that came just before must still be read. False,
   // with nothing written, when not listening or when the selected port now
   // leads elsewhere; the caller then sends as it does without this mode.
-  // Raises when the write fails.
-  bool EnviarSeEscutando(const std::string& AQuadro) override;
+  // Raises when the write fails. ForaDaPonta, with nothing waiting ahead:
+  // written at once, returning once it has left the tool's end.
+  bool EnviarSeEscutando(const std::string& AQuadro,
+                         TAteOndeEnviar AAteOnde = TAteOndeEnviar::Driver) override;
 
 private:
   void Escutar();

@@ -1,6 +1,7 @@
 #include "BlockSerial.h"
 
 #include "Espera.h"
+#include "LeituraDoPar.h"
 #include "LinhaSerial.h"
 
 #include <algorithm>
@@ -225,6 +226,19 @@ void TBlockSerial::SendString(const std::string& AData) {
     tcflush(FHandle, TCOFLUSH); // the late rest must not reach the host as a stray frame
   if (erro != 0)
     Falhar(erro);
+}
+
+void TBlockSerial::EnviarAteSerLido(const std::string& AData) {
+  if (!InstanceActive() || !EhPseudoTerminal(FHandle))
+    return SendString(AData);
+  // Set up before the write: the relay reads within microseconds of it.
+  TLeituraDoPar leitura(FHandle);
+  const auto prazo = PrazoDe(FDeadlockTimeout);
+  SendString(AData);
+  if (FLastError != 0)
+    return;
+  leitura.EsquecerAEscrita();
+  leitura.Aguardar(prazo);
 }
 
 std::string TBlockSerial::LerOQueHa(std::size_t AMaximo) {

@@ -108,6 +108,15 @@ public:
   // raises a time-out error.
   void SendString(const std::string& AData);
 
+  // SendString, then waits, within the same DeadlockTimeout, until AData
+  // has left our end of the line: on a port, once the driver has sent it
+  // (SendString's own wait); on a pseudo-terminal, once the program at the
+  // other end (the relay of a virtual pair) has read it. When the time runs
+  // out first the data stays sent and no error is raised: a peer slow to
+  // read is no failure of ours. For the frames a user's act sends, so that
+  // whoever acted next finds them on their way to the host, not still here.
+  void EnviarAteSerLido(const std::string& AData);
+
   // For a caller with an event loop of its own, which waits for the port
   // itself and must never wait inside a call. LerOQueHa: what waits now, up
   // to AMaximo bytes, in one read; empty when nothing waits; a host that

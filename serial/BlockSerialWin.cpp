@@ -409,6 +409,12 @@ void TBlockSerial::SendString(const std::string& AData) {
     Falhar(static_cast<int>(erro));
 }
 
+// SendString already waits until the frame has left the driver; a relay
+// behind a COM port is out of this program's sight.
+void TBlockSerial::EnviarAteSerLido(const std::string& AData) {
+  SendString(AData);
+}
+
 std::string TBlockSerial::LerOQueHa(std::size_t AMaximo) {
   LimparErro();
   std::string dados;

@@ -2,11 +2,15 @@
 # The README's pipeline, taken from README.md by its marker and run as
 # written against this build's programs: it must pass, leave no folder
 # behind, fail within seconds saying why when the port cannot open, and
-# clean up when TERM or INT comes halfway.
-# Usage: testa_pipeline_do_readme.sh BUILD_DIR SOURCE_DIR
+# clean up when TERM or INT comes halfway. The pipeline runs in both reply
+# modes: a frame a command sends must never pass for the reply to the
+# probe's next request, however late the pair hands it over.
+# Usage: testa_pipeline_do_readme.sh BUILD_DIR SOURCE_DIR [TIMES]
+# TIMES: how often the pipeline runs in each mode (1; more to hunt a race).
 set -u
 BUILD=$1
 FONTE=$2
+VEZES=${3:-1}
 command -v socat >/dev/null || { echo "SKIP: socat is missing"; exit 77; }
 
 TMP_TESTE=$(mktemp -d)
@@ -38,9 +42,39 @@ rodar() { # NAME SCRIPT TIMEOUT_SIGNAL TIMEOUT
   ! pgrep -af "$pasta" || falha "$1 left processes running"
 }
 
-rodar bom "$TMP_TESTE/pipeline.sh" TERM 120
-[ "$STATUS" = 0 ] || falha "the README's pipeline ended with $STATUS: $(cat "$TMP_TESTE/bom.err")"
-grep -q '^pedidos_respondidos=2$' "$TMP_TESTE/bom.out" || falha "estado: $(cat "$TMP_TESTE/bom.out")"
+# A socat that is slow to be scheduled, as on a loaded machine: at the
+# lowest priority, on one CPU with two busy loops. It hands the frame
+# `sobrepeso` sends to the probe's end late, after the probe's purge, unless
+# the command waits for it to leave.
+mkdir "$TMP_TESTE/lenta"
+CPU=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
+printf '#!/bin/sh\nexec taskset -c %s nice -n 19 %s "$@"\n' "$CPU" "$(command -v socat)" \
+  >"$TMP_TESTE/lenta/socat"
+chmod +x "$TMP_TESTE/lenta/socat"
+OCUPADA=''
+ocupar_cpu() {
+  for _ in 1 2; do taskset -c "$CPU" sh -c 'while :; do :; done' & OCUPADA="$OCUPADA $!"; done
+}
+soltar_cpu() { for P in $OCUPADA; do kill "$P"; done; OCUPADA=''; }
+trap 'soltar_cpu; rm -rf "$TMP_TESTE"' EXIT
+
+# Both requests answered by the time estado asks: a probe that took the
+# frame `sobrepeso` sent for its reply would be gone before its own came.
+sed 's|--sem-janela|--sem-janela --resposta-imediata|' "$TMP_TESTE/pipeline.sh" >"$TMP_TESTE/imediata.sh"
+! cmp -s "$TMP_TESTE/pipeline.sh" "$TMP_TESTE/imediata.sh" || falha "the tool's line was not found to change"
+for vez in $(seq "$VEZES"); do
+  for modo in pipeline imediata; do
+    for par in normal lenta; do
+      nome="bom-$modo-$par"
+      if [ "$par" = lenta ]; then ocupar_cpu; CAMINHO="$TMP_TESTE/lenta:$PATH"; else CAMINHO=$PATH; fi
+      PATH=$CAMINHO rodar "$nome" "$TMP_TESTE/$modo.sh" TERM 120
+      soltar_cpu
+      [ "$STATUS" = 0 ] || falha "$modo, socat $par, run $vez: ended with $STATUS: $(cat "$TMP_TESTE/$nome.err")"
+      grep -q '^pedidos_respondidos=2$' "$TMP_TESTE/$nome.out" ||
+        falha "$modo, socat $par, run $vez: estado: $(cat "$TMP_TESTE/$nome.out")"
+    done
+  done
+done
 
 # The same pipeline with a port that cannot open.
 sed 's|PORTAS COM1 "$T/balanca"|PORTAS COM1 "$T/nada"|' "$TMP_TESTE/pipeline.sh" >"$TMP_TESTE/ruim.sh"
@@ -59,4 +93,4 @@ for sinal in TERM INT; do
   [ "$STATUS" != 0 ] || falha "$sinal halfway ended with 0"
   [ "$DURACAO" -le 15 ] || falha "$sinal halfway took $DURACAO s"
 done
-echo "ok"
+echo "ok: the pipeline passed $VEZES times in each reply mode, with socat as it runs and with socat slow"
