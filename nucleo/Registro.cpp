@@ -7,24 +7,6 @@
 
 namespace Balanca {
 
-std::string TextoJson(std::string_view ATexto) {
-  std::string saida = "\"";
-  for (const char c : ATexto) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      saida += '\\';
-      saida += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      saida += escape;
-    } else {
-      saida += c;
-    }
-  }
-  return saida + "\"";
-}
-
 namespace {
 
 std::string NumeroJson(std::string_view ANumero) {

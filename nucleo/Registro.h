@@ -27,9 +27,6 @@ public:
 };
 
 // One event, as both forms of the log tell it.
-// ATexto as a JSON string, quotes included.
-std::string TextoJson(std::string_view ATexto);
-
 struct TEventoDoRegistro {
   std::string Tipo;        // "recebido", "enviado", "erro", "comando", ...
   std::string Bytes;       // the bytes in hex, "" when none crossed the port

@@ -1,6 +1,7 @@
 #include "TextoDeBytes.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Balanca {
 
@@ -120,6 +121,24 @@ std::string TextoLegivel(std::string_view ATexto, std::size_t AMaximo) {
   else if (resto > 1)
     texto += "... (" + std::to_string(resto) + " bytes cortados)";
   return texto;
+}
+
+std::string TextoJson(std::string_view ATexto) {
+  std::string saida = "\"";
+  for (const char c : ATexto) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      saida += '\\';
+      saida += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      saida += escape;
+    } else {
+      saida += c;
+    }
+  }
+  return saida + "\"";
 }
 
 } // namespace Balanca

@@ -26,4 +26,9 @@ std::string TextoVisivel(std::string_view ABytes);
 // never split.
 std::string TextoLegivel(std::string_view ATexto, std::size_t AMaximo);
 
+// ATexto as a JSON string, quotes included: a quote and a backslash escaped,
+// and every control character as \u00NN. The rest goes as it is, so a text
+// that is valid UTF-8 (TextoLegivel's) gives a valid string.
+std::string TextoJson(std::string_view ATexto);
+
 } // namespace Balanca

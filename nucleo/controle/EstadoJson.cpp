@@ -1,6 +1,6 @@
 #include "EstadoJson.h"
 
-#include "Registro.h"
+#include "TextoDeBytes.h"
 
 #include <charconv>
 #include <optional>
@@ -20,12 +20,18 @@ std::optional<long long> Inteiro(std::string_view ATexto) {
   return valor;
 }
 
+// A text of estado as a JSON string that parses whatever bytes it holds (a
+// path may hold any): TextoLegivel's valid UTF-8.
+std::string Texto(std::string_view ATexto) {
+  return TextoJson(TextoLegivel(ATexto, ATexto.size() * 4 + 16));
+}
+
 std::string NumeroOuNulo(std::optional<long long> AValor) {
   return AValor ? std::to_string(*AValor) : "null";
 }
 
 std::string TextoOuNulo(std::string_view ATexto) {
-  return ATexto.empty() ? "null" : TextoJson(ATexto);
+  return ATexto.empty() ? "null" : Texto(ATexto);
 }
 
 // "12,34" (always two decimals, as the tool writes a price) in centavos; a
@@ -56,7 +62,7 @@ std::string Falhas(std::string_view ATexto) {
       objeto += ',';
     const auto valor = Inteiro(std::string_view(par).substr(igual + 1));
     objeto += TextoJson(par.substr(0, igual)) + ":" +
-              (valor ? std::to_string(*valor) : TextoJson(par.substr(igual + 1)));
+              (valor ? std::to_string(*valor) : Texto(par.substr(igual + 1)));
   }
   return objeto + "}";
 }
@@ -91,7 +97,7 @@ std::string Valor(const std::string& ANome, const std::string& ATexto) {
   if (ANome == "ultimo_erro" || ANome == "ultimo_erro_em" || ANome == "estabilizar" ||
       ANome == "cenario")
     return TextoOuNulo(ATexto);
-  return TextoJson(ATexto);
+  return Texto(ATexto);
 }
 
 } // namespace
@@ -108,7 +114,7 @@ std::string EstadoEmJson(const std::string& AEstado) {
     const std::string texto = linha.substr(igual + 1);
     if (objeto.size() > 1)
       objeto += ',';
-    objeto += TextoJson(nome) + ":" + Valor(nome, texto);
+    objeto += Texto(nome) + ":" + Valor(nome, texto);
     if (nome == "cenario")
       objeto += PassosDoCenario(texto);
     comTotal = comTotal || nome == "total";

@@ -75,6 +75,10 @@ TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
       dispositivo = std::string(argumento);
       continue;
     }
+    if (argumento == "--json") {
+      resultado.Json = true;
+      continue;
+    }
     const auto igual = argumento.find('=');
     const std::string_view nome = argumento.substr(0, igual);
     const TOpcaoNumerica* opcao = AcharOpcao(nome);
@@ -100,7 +104,7 @@ TArgumentos LerArgumentos(const std::vector<std::string>& AArgumentos) {
 
 std::string TextoDeUso() {
   return "uso: balanca-consulta DISPOSITIVO [--vezes N] [--intervalo MS]\n"
-         "                             [--tempo-limite MS] [--espera CARGA]\n"
+         "                             [--tempo-limite MS] [--espera CARGA] [--json]\n"
          "     balanca-consulta --help | --version\n"
          "Pede o peso à balança ligada em DISPOSITIVO (ENQ, 9600 8N1) e mostra\n"
          "cada resposta: os bytes em hexadecimal, o que significam e o tempo.\n"
@@ -109,6 +113,8 @@ std::string TextoDeUso() {
          "                     ou --interval)\n"
          "  --tempo-limite MS  prazo de cada resposta (padrão 2000; ou --timeout)\n"
          "  --espera CARGA     a carga que toda resposta deve trazer (07318, SSSSS...)\n"
+         "  --json             um objeto JSON por pedido (bytes, payload, significado,\n"
+         "                     ms, respondido, confere) em vez das linhas\n"
          "  --help             mostra este texto\n"
          "  --version          mostra a versão\n"
          "Saída: 0 quando todos os pedidos foram respondidos, 1 quando algum não\n"

@@ -17,6 +17,7 @@ struct TArgumentos {
   // --espera: the payload every reply must carry; another one fails the run.
   std::optional<std::string> Esperado;
   bool Versao = false; // --version: show the version and do nothing else
+  bool Json = false;   // --json: one JSON object a request instead of the lines
 };
 
 // A command line that cannot be run; the message says what is wrong with it.

@@ -13,10 +13,15 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// One request: true when a whole frame came back before the deadline, with
-// the expected payload when one is expected.
-bool PedirPeso(TPortaDoHost& APorta, int ANumero, int APrazoMs,
-               const std::optional<std::string>& AEsperado, std::ostream& ASaida) {
+// What one request brought back.
+struct TRespostaDoPedido {
+  bool Respondido = false; // a whole frame before the deadline
+  std::string Recebido;    // every byte that came, whole frame or not
+  std::string Carga;
+  long long Milissegundos = 0; // from the request to the last byte
+};
+
+TRespostaDoPedido PedirPeso(TPortaDoHost& APorta, int APrazoMs) {
   APorta.DescartarEntrada();
   const auto inicio = TRelogio::now();
   const auto prazo = inicio + milliseconds(APrazoMs);
@@ -25,18 +30,36 @@ bool PedirPeso(TPortaDoHost& APorta, int ANumero, int APrazoMs,
   auto ultimoByte = inicio;
   while (!leitor.Completo()) {
     const std::string pedaco = APorta.Receber(prazo);
-    if (pedaco.empty()) {
-      ASaida << LinhaSemResposta(ANumero, APrazoMs, leitor.Recebido()) << std::endl;
-      return false;
-    }
+    if (pedaco.empty())
+      return {false, std::string(leitor.Recebido()), {}, APrazoMs};
     ultimoByte = TRelogio::now();
     leitor.Acrescentar(pedaco);
   }
-  const auto decorrido = std::chrono::duration_cast<milliseconds>(ultimoByte - inicio).count();
-  const bool esperada = !AEsperado || leitor.Carga() == *AEsperado;
-  ASaida << LinhaDeResposta(ANumero, leitor.Recebido(), leitor.Carga(), decorrido) << std::endl;
-  if (!esperada)
-    ASaida << LinhaDeCargaInesperada(ANumero, leitor.Carga(), *AEsperado) << std::endl;
+  return {true, std::string(leitor.Recebido()), std::string(leitor.Carga()),
+          static_cast<long long>(
+              std::chrono::duration_cast<milliseconds>(ultimoByte - inicio).count())};
+}
+
+// The request's line (or lines) as a person reads them, or its JSON object;
+// true when it was answered with the payload expected, if any.
+bool Relatar(int ANumero, const TRespostaDoPedido& AResposta, const TArgumentos& AArgumentos,
+             std::ostream& ASaida) {
+  const bool esperada =
+      AResposta.Respondido && (!AArgumentos.Esperado || AResposta.Carga == *AArgumentos.Esperado);
+  if (AArgumentos.Json) {
+    ASaida << ObjetoDoPedido(ANumero, AResposta.Respondido, AResposta.Recebido, AResposta.Carga,
+                             AResposta.Milissegundos, AArgumentos.Esperado)
+           << std::endl;
+  } else if (!AResposta.Respondido) {
+    ASaida << LinhaSemResposta(ANumero, AArgumentos.PrazoMs, AResposta.Recebido) << std::endl;
+  } else {
+    ASaida << LinhaDeResposta(ANumero, AResposta.Recebido, AResposta.Carga,
+                              AResposta.Milissegundos)
+           << std::endl;
+    if (!esperada)
+      ASaida << LinhaDeCargaInesperada(ANumero, AResposta.Carga, *AArgumentos.Esperado)
+             << std::endl;
+  }
   return esperada;
 }
 
@@ -48,7 +71,7 @@ bool ConsultarBalanca(TPortaDoHost& APorta, const TArgumentos& AArgumentos, std:
     if (numero > 1)
       std::this_thread::sleep_for(milliseconds(AArgumentos.IntervaloMs));
     todosRespondidos =
-        PedirPeso(APorta, numero, AArgumentos.PrazoMs, AArgumentos.Esperado, ASaida) &&
+        Relatar(numero, PedirPeso(APorta, AArgumentos.PrazoMs), AArgumentos, ASaida) &&
         todosRespondidos;
   }
   return todosRespondidos;

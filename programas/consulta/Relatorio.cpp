@@ -24,4 +24,21 @@ std::string LinhaSemResposta(int ANumero, int APrazoMs, std::string_view ARecebi
          recebido;
 }
 
+std::string ObjetoDoPedido(int ANumero, bool ARespondido, std::string_view ARecebido,
+                           std::string_view ACarga, long long AMilissegundos,
+                           const std::optional<std::string>& AEsperado) {
+  const auto texto = [](std::string_view ATexto) {
+    return TextoJson(TextoLegivel(ATexto, ATexto.size() * 4 + 16));
+  };
+  const bool confere = ARespondido && (!AEsperado || ACarga == *AEsperado);
+  return "{\"pedido\":" + std::to_string(ANumero) +
+         ",\"respondido\":" + (ARespondido ? "true" : "false") +
+         ",\"bytes\":" + texto(EmHexadecimal(ARecebido)) +
+         ",\"payload\":" + (ARespondido ? texto(ACarga) : "null") +
+         ",\"significado\":" + (ARespondido ? texto(SignificadoDaCarga(ACarga)) : "null") +
+         ",\"ms\":" + std::to_string(AMilissegundos) +
+         ",\"esperado\":" + (AEsperado ? texto(*AEsperado) : "null") +
+         ",\"confere\":" + (confere ? "true" : "false") + "}";
+}
+
 } // namespace Balanca::Consulta

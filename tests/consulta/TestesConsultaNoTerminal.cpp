@@ -194,3 +194,27 @@ TEST(ConsultaSemBalanca, SaidaParaUsoEDispositivoInvalido) {
     }
   }
 }
+
+// --json: one object a request, for a program; the exit status as always.
+TEST_F(ConsultaNoTerminal, JsonDaUmObjetoPorPedido) {
+  const auto consulta =
+      Consultar({"--vezes", "2", "--intervalo", "0", "--tempo-limite", "800", "--espera", "07318", "--json"});
+  AguardarPedido();
+  ASSERT_TRUE(FBalanca.Escrever(Stx + "07318" + Etx));
+  AguardarPedido();
+  ASSERT_TRUE(FBalanca.Escrever(Stx + "07"));
+  const TResultado fim = Fim(*consulta);
+  EXPECT_EQ(fim.Status, 1) << fim.Erros;
+  const TResultado analise = Executar(
+      {"/usr/bin/python3", "-c",
+       "import json, sys\n"
+       "a, b = [json.loads(l) for l in sys.argv[1].splitlines()]\n"
+       "assert a == {'pedido': 1, 'respondido': True, 'bytes': '02 30 37 33 31 38 03',\n"
+       "  'payload': '07318', 'significado': 'peso 7,318 kg', 'ms': a['ms'],\n"
+       "  'esperado': '07318', 'confere': True}, a\n"
+       "assert isinstance(a['ms'], int) and 0 <= a['ms'] < 800, a\n"
+       "assert b == {'pedido': 2, 'respondido': False, 'bytes': '02 30 37', 'payload': None,\n"
+       "  'significado': None, 'ms': 800, 'esperado': '07318', 'confere': False}, b\n",
+       fim.Saida});
+  EXPECT_EQ(analise.Status, 0) << analise.Erros << fim.Saida;
+}
