@@ -1,8 +1,9 @@
 #!/bin/bash
 # The README's pipeline, taken from README.md by its marker and run as
 # written against this build's programs: it must pass, leave no folder
-# behind, fail within seconds saying why when the port cannot open, and
-# clean up when TERM or INT comes halfway. The pipeline runs in both reply
+# behind, fail within seconds saying why when something is broken (no
+# socat, a socat that dies, a tool not built, no temporary folder, a port
+# that cannot open), and clean up when TERM or INT comes halfway. The pipeline runs in both reply
 # modes: a frame a command sends must never pass for the reply to the
 # probe's next request, however late the pair hands it over.
 # Usage: testa_pipeline_do_readme.sh BUILD_DIR SOURCE_DIR [TIMES]
@@ -76,20 +77,62 @@ for vez in $(seq "$VEZES"); do
   done
 done
 
-# The same pipeline with a port that cannot open.
+# Broken set-ups, each under `timeout 5` as a CI job would run it: it must
+# end by itself, not by the timeout, within LIMIT ms, and say why.
+quebrado() { # NAME LIMIT_MS REASON [VAR=VALUE...] -- the pipeline's script
+  local nome=$1 limite=$2 motivo=$3 inicio fim
+  shift 3
+  local ambiente=()
+  while [ "$1" != -- ]; do ambiente+=("$1"); shift; done
+  shift
+  inicio=$(date +%s%N)
+  (cd "$FONTE" && env -u DISPLAY -u WAYLAND_DISPLAY B="$BUILD" LC_ALL=pt_BR.UTF-8 "${ambiente[@]}" \
+     timeout -s TERM 5 sh "$1" >"$TMP_TESTE/$nome.out" 2>"$TMP_TESTE/$nome.err")
+  STATUS=$?
+  fim=$(date +%s%N)
+  local ms=$(((fim - inicio) / 1000000))
+  [ "$STATUS" != 0 ] && [ "$STATUS" != 124 ] ||
+    falha "$nome: ended with $STATUS (124: only the timeout ended it): $(cat "$TMP_TESTE/$nome.err")"
+  [ "$ms" -le "$limite" ] || falha "$nome: took $ms ms, more than $limite"
+  grep -qF "$motivo" "$TMP_TESTE/$nome.err" || falha "$nome: no \"$motivo\" in: $(cat "$TMP_TESTE/$nome.err")"
+}
+
+# A port that cannot open: the 2 s aguardar gives it, and the port's error.
 sed 's|PORTAS COM1 "$T/balanca"|PORTAS COM1 "$T/nada"|' "$TMP_TESTE/pipeline.sh" >"$TMP_TESTE/ruim.sh"
 ! cmp -s "$TMP_TESTE/pipeline.sh" "$TMP_TESTE/ruim.sh" || falha "the port line was not found to change"
-rodar ruim "$TMP_TESTE/ruim.sh" TERM 120
-[ "$STATUS" != 0 ] && [ "$STATUS" != 124 ] || falha "a port that cannot open ended with $STATUS"
-[ "$DURACAO" -le 30 ] || falha "a port that cannot open took $DURACAO s"
-for trecho in 'a balança não ficou pronta' '/nada' 'Ocorreu o seguinte erro'; do
+mkdir -p "$TMP_TESTE/tmp-ruim"
+quebrado ruim 3500 'a balança não ficou pronta' TMPDIR="$TMP_TESTE/tmp-ruim" -- "$TMP_TESTE/ruim.sh"
+for trecho in '/nada' 'Ocorreu o seguinte erro'; do
   grep -qF "$trecho" "$TMP_TESTE/ruim.err" || falha "no \"$trecho\" in: $(cat "$TMP_TESTE/ruim.err")"
 done
+[ -z "$(ls -A "$TMP_TESTE/tmp-ruim")" ] || falha "a port that cannot open left: $(ls -A "$TMP_TESTE/tmp-ruim")"
+
+# No socat on PATH: a PATH of everything here but socat.
+mkdir "$TMP_TESTE/sem-socat"
+for programa in /usr/bin/* /bin/*; do
+  [ "$(basename "$programa")" = socat ] || ln -sf "$programa" "$TMP_TESTE/sem-socat/" 2>/dev/null
+done
+quebrado sem-socat 2000 'socat não está no PATH' PATH="$TMP_TESTE/sem-socat" -- "$TMP_TESTE/pipeline.sh"
+# A socat that ends before it makes the pair.
+mkdir "$TMP_TESTE/socat-morto"
+printf '#!/bin/sh\necho "socat: E morto de propósito" >&2\nexit 1\n' >"$TMP_TESTE/socat-morto/socat"
+chmod +x "$TMP_TESTE/socat-morto/socat"
+quebrado socat-morto 2000 'morto de propósito' PATH="$TMP_TESTE/socat-morto:$PATH" -- "$TMP_TESTE/pipeline.sh"
+# A tool that was never built.
+mkdir "$TMP_TESTE/sem-balanca"
+for programa in balanca-controle balanca-consulta balanca-ini; do
+  ln -s "$BUILD/$programa" "$TMP_TESTE/sem-balanca/"
+done
+quebrado sem-balanca 2000 "falta $TMP_TESTE/sem-balanca/balanca-virtual" B="$TMP_TESTE/sem-balanca" -- \
+  "$TMP_TESTE/pipeline.sh"
+# A temporary folder that cannot be written in (a file in its place).
+quebrado sem-tmp 2000 'não foi possível criar uma pasta em /etc/passwd' TMPDIR=/etc/passwd -- \
+  "$TMP_TESTE/pipeline.sh"
 
 # TERM (what timeout sends) and INT (Ctrl+C) halfway: while it waits for a
-# scale that will not come.
+# scale that will not come (within the 2 s aguardar gives it).
 for sinal in TERM INT; do
-  rodar "sinal-$sinal" "$TMP_TESTE/ruim.sh" "$sinal" 2
+  rodar "sinal-$sinal" "$TMP_TESTE/ruim.sh" "$sinal" 1
   [ "$STATUS" != 0 ] || falha "$sinal halfway ended with 0"
   [ "$DURACAO" -le 15 ] || falha "$sinal halfway took $DURACAO s"
 done
