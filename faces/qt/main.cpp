@@ -72,6 +72,7 @@ bool HaOndeDesenhar() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+  ReterSinaisDeFecho();
   GTratadorAnterior = qInstallMessageHandler(CalarAvisoDePastaDeExecucao);
   TOpcoes opcoes;
   try {
