@@ -44,7 +44,9 @@ std::string TextoDoErroDoMonitor(std::string_view AMensagem) {
 TComportamento::TComportamento(TFace& AFace, TEventos& AEventos, std::string AArquivoIni,
                                TFormatoNumero AFormato)
     : FFace(AFace), FEventos(AEventos), FArquivoIni(std::move(AArquivoIni)),
-      FFormato(std::move(AFormato)), FLeitura(LeituraInicial), FAdiadasImediatas(AEventos),
+      FFormato(std::move(AFormato)), FLeitura(LeituraInicial),
+      FAdiadasImediatas(AEventos,
+                        [this](const TRespostaAoPedido& AResposta) { EnviarAdiadaImediata(AResposta); }),
       FEstabilizacao(AEventos) {
   FTimer = FEventos.CriarTemporizador("FTimer", IntervaloMonitoracao, false,
                                       [this] { LerSerial(); });
@@ -290,16 +292,19 @@ void TComportamento::AdiarResposta(TRespostaAoPedido AResposta) {
         {std::chrono::steady_clock::now() + std::chrono::milliseconds(atraso), std::move(AResposta)});
     return;
   }
-  FAdiadasImediatas.Agendar(atraso, [this, resposta = std::move(AResposta)] {
-    const TOrigemNoRegistro origem("monitor");
-    try {
-      EnviarRespostaAdiada(resposta);
-    } catch (const std::exception& erro) {
-      PararMonitoracaoComErro(erro.what());
-    } catch (...) {
-      PararMonitoracaoComErro(std::string(ErroDesconhecido));
-    }
-  });
+  FAdiadasImediatas.Acrescentar(std::chrono::steady_clock::now() + std::chrono::milliseconds(atraso),
+                                std::move(AResposta));
+}
+
+void TComportamento::EnviarAdiadaImediata(const TRespostaAoPedido& AResposta) {
+  const TOrigemNoRegistro origem("monitor");
+  try {
+    EnviarRespostaAdiada(AResposta);
+  } catch (const std::exception& erro) {
+    PararMonitoracaoComErro(erro.what());
+  } catch (...) {
+    PararMonitoracaoComErro(std::string(ErroDesconhecido));
+  }
 }
 
 void TComportamento::EnviarAdiadasVencidas() {
@@ -312,6 +317,9 @@ void TComportamento::EnviarAdiadasVencidas() {
 }
 
 void TComportamento::EnviarRespostaAdiada(const TRespostaAoPedido& AResposta) {
+  // The immediate monitor counts it once it has left.
+  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AResposta.Resposta.Bytes, true))
+    return RegistrarNoTrafego(EventoDaResposta(AResposta));
   EnviarQuadro(AResposta.Resposta.Bytes, EventoDaResposta(AResposta));
   ++FPedidosRespondidos;
 }
@@ -421,7 +429,7 @@ void TComportamento::EnviarResposta(std::string_view ALeitura, std::string_view 
 void TComportamento::EnviarQuadro(const std::string& AQuadro, const TEventoDoRegistro& AEvento) {
   if (ComunicacaoLiberada())
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
-  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro))
+  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro, false))
     return RegistrarNoTrafego(AEvento);
   FTimer->Parar();
   try {

@@ -3,8 +3,10 @@
 # relays both directions in one thread and blocks writing to the tool while
 # the tool's input is full. A host that writes 50,000 ENQs at once and reads
 # meanwhile gets every reply, in order, with a frame a command sends meanwhile
-# in its place, and monitoring stays on. A host that never reads still ends
-# at the send limit. The fifth argument, "janela", runs the Qt window
+# in its place, and monitoring stays on. So does a host that reads slowly,
+# a few bytes every 10 ms, for seconds: it gets every reply whole, and the
+# count of replies is the count the host got. A host that never reads
+# still ends at the send limit. The fifth argument, "janela", runs the Qt window
 # (offscreen) instead of the scale with no window: both faces watch the
 # port for room their own way.
 set -uo pipefail
@@ -18,8 +20,12 @@ else
   FACE=("$BALANCA_VIRTUAL" --sem-janela)
 fi
 command -v socat >/dev/null || { echo "socat is missing"; exit 77; }
+command -v python3 >/dev/null || { echo "python3 is missing"; exit 77; }
 
 readonly QUANTOS=50000 LIMITE=120 # seconds: generous for a loaded machine
+# The slow host reads 8 to 128 bytes every 10 ms for this long, about
+# 55 KB in all: room on the port comes back seconds apart meanwhile.
+readonly QUANTOS_LENTO=100000 SEGUNDOS_LENTO=8
 PASTA=$(mktemp -d "${TMPDIR:-/tmp}/rajada.XXXXXX")
 mkdir -m 0700 "$PASTA/runtime"
 export XDG_RUNTIME_DIR=$PASTA/runtime
@@ -85,6 +91,44 @@ erro=$(conferir_quadros "$PASTA/lido" $((QUANTOS + 1)))
 [ -z "$erro" ] || falhar "$erro"
 [ "$(estado monitoracao)" = ligada ] || falhar "monitoring: $(estado monitoracao), $(estado ultimo_erro)"
 [ "$(estado pedidos_respondidos)" = "$QUANTOS" ] || falhar "answered: $(estado pedidos_respondidos)"
+encerrar
+
+# The host reads slowly while the burst comes, then at full speed. Its
+# reads keep their pace on a loaded machine: each is due 10 ms after the
+# one before, not 10 ms after it returned.
+iniciar
+timeout "$LIMITE" python3 -c '
+import os, random, sys, time
+total, lento, saida = int(sys.argv[1]), float(sys.argv[2]), open(sys.argv[3], "wb")
+random.seed(26)
+inicio = time.monotonic()
+proxima = inicio
+lidos = 0
+while lidos < total:
+    if time.monotonic() - inicio < lento:
+        proxima += 0.01
+        time.sleep(max(0.0, proxima - time.monotonic()))
+        quanto = random.randint(8, 128)
+    else:
+        quanto = 65536
+    dados = os.read(3, min(quanto, total - lidos))
+    if not dados:
+        break
+    saida.write(dados)
+    lidos += len(dados)
+' $((QUANTOS_LENTO * 7)) "$SEGUNDOS_LENTO" "$PASTA/lido" <&3 &
+leitor=$!
+timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS_LENTO" >&3 &
+escritor=$!
+wait "$escritor" || falhar "slow host: could not write the whole burst"
+wait "$leitor" || falhar "slow host: did not read all replies: $(stat -c %s "$PASTA/lido") bytes of $((QUANTOS_LENTO * 7))"
+erro=$(conferir_quadros "$PASTA/lido" "$QUANTOS_LENTO")
+[ -z "$erro" ] || falhar "slow host: $erro"
+[ "$(estado monitoracao)" = ligada ] ||
+  falhar "slow host: monitoring $(estado monitoracao), $(estado ultimo_erro)"
+recebidos=$(($(stat -c %s "$PASTA/lido") / 7))
+[ "$(estado pedidos_respondidos)" = "$recebidos" ] ||
+  falhar "slow host: answered $(estado pedidos_respondidos), got $recebidos"
 encerrar
 
 # The host writes and never reads: the output stops moving, and the send
