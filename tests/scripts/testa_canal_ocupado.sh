@@ -30,14 +30,18 @@ PID_TOOL=$!
 esperar_ate "$LIMITE" sh -c '"$1" --ini "$2" estado >/dev/null 2>&1' sh "$BALANCA_CONTROLE" "$INI" ||
   { echo "FALHA: the tool did not start"; exit 1; }
 
-# Each follower holds its place until killed; the count of "ok" lines they
-# printed tells how many got one.
+# Each follower holds its place until killed. Nothing else connects until
+# all hold one: the tool's descriptors tell when they do.
+descritores() { local d=(/proc/"$PID_TOOL"/fd/*); echo "${#d[@]}"; }
+antes=$(descritores)
 for ((i = 0; i < SEGUIDORES; i++)); do
   "$BALANCA_CONTROLE" --ini "$INI" trafego >/dev/null 2>>"$PASTA/seguidores.err" &
   SEGUIDORES_PIDS+=($!)
 done
-ocupado() { controle estado >/dev/null 2>&1; [ $? -eq 1 ]; }
-esperar_ate "$LIMITE" ocupado || falhar "the channel never filled up"
+seguem_todos() { [ "$(descritores)" -ge $((antes + SEGUIDORES)) ]; }
+esperar_ate "$LIMITE" seguem_todos || falhar "only $(($(descritores) - antes)) followers connected"
+controle estado >/dev/null 2>&1
+[ $? -eq 1 ] || falhar "the channel did not fill up: $(cat "$PASTA/seguidores.err")"
 
 # Every client's status and message, one line each.
 LACOS_PIDS=()
