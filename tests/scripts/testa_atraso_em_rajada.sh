@@ -32,7 +32,11 @@ tamanho() { stat -c %s "$PASTA/lido"; }
 
 iniciar_par_virtual "$PASTA/portas" || { echo "FALHA: the pair did not start"; exit 1; }
 "$BALANCA_INI" "$INI" PORTAS COM1 "$PASTA/portas/balanca"
-"$BALANCA_VIRTUAL" --sem-janela --ini "$INI" --resposta-imediata 2>"$PASTA/trafego.log" &
+# The sanitizer build keeps freed memory aside for a while (256 MiB by
+# default), which would hide what the tool itself holds; other builds
+# ignore the setting.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4 \
+  "$BALANCA_VIRTUAL" --sem-janela --ini "$INI" --resposta-imediata 2>"$PASTA/trafego.log" &
 PID_TOOL=$!
 esperar_ate 60 monitoracao_e ligada || { echo "FALHA: monitoring did not start"; exit 1; }
 exec 3<>"$PASTA/portas/host"
