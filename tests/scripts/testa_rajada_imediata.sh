@@ -4,8 +4,9 @@
 # the tool's input is full. A host that writes 50,000 ENQs at once and reads
 # meanwhile gets every reply, in order, with a frame a command sends meanwhile
 # in its place, and monitoring stays on. So does a host that reads slowly,
-# a few bytes every 10 ms, for seconds: it gets every reply whole, and the
-# count of replies is the count the host got. A host that never reads
+# a few bytes every 10 ms, for seconds, through socat or on a terminal of
+# its own: it gets every reply whole, and the count of replies is the count
+# the host got. A host that never reads
 # still ends at the send limit. The fifth argument, "janela", runs the Qt window
 # (offscreen) instead of the scale with no window: both faces watch the
 # port for room their own way.
@@ -93,43 +94,47 @@ erro=$(conferir_quadros "$PASTA/lido" $((QUANTOS + 1)))
 [ "$(estado pedidos_respondidos)" = "$QUANTOS" ] || falhar "answered: $(estado pedidos_respondidos)"
 encerrar
 
-# The host reads slowly while the burst comes, then at full speed. Its
-# reads keep their pace on a loaded machine: each is due 10 ms after the
-# one before, not 10 ms after it returned.
+# The host reads slowly while the burst comes, then at full speed
+# (host_lento.py), through socat and on a pseudo-terminal the host holds
+# itself. Every reply comes whole, monitoring stays on, and the tool counts
+# what the host got.
+conferir_host_lento() {
+  local caso=$1 erro recebidos
+  erro=$(conferir_quadros "$PASTA/lido" "$QUANTOS_LENTO")
+  [ -z "$erro" ] || falhar "slow host, $caso: $erro"
+  [ "$(estado monitoracao)" = ligada ] ||
+    falhar "slow host, $caso: monitoring $(estado monitoracao), $(estado ultimo_erro)"
+  recebidos=$(($(stat -c %s "$PASTA/lido") / 7))
+  [ "$(estado pedidos_respondidos)" = "$recebidos" ] ||
+    falhar "slow host, $caso: answered $(estado pedidos_respondidos), got $recebidos"
+}
+HOST_LENTO=$(dirname "${BASH_SOURCE[0]}")/host_lento.py
+
 iniciar
-timeout "$LIMITE" python3 -c '
-import os, random, sys, time
-total, lento, saida = int(sys.argv[1]), float(sys.argv[2]), open(sys.argv[3], "wb")
-random.seed(26)
-inicio = time.monotonic()
-proxima = inicio
-lidos = 0
-while lidos < total:
-    if time.monotonic() - inicio < lento:
-        proxima += 0.01
-        time.sleep(max(0.0, proxima - time.monotonic()))
-        quanto = random.randint(8, 128)
-    else:
-        quanto = 65536
-    dados = os.read(3, min(quanto, total - lidos))
-    if not dados:
-        break
-    saida.write(dados)
-    lidos += len(dados)
-' $((QUANTOS_LENTO * 7)) "$SEGUNDOS_LENTO" "$PASTA/lido" <&3 &
+timeout "$LIMITE" python3 "$HOST_LENTO" ler $((QUANTOS_LENTO * 7)) "$SEGUNDOS_LENTO" "$PASTA/lido" <&3 &
 leitor=$!
 timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS_LENTO" >&3 &
 escritor=$!
-wait "$escritor" || falhar "slow host: could not write the whole burst"
-wait "$leitor" || falhar "slow host: did not read all replies: $(stat -c %s "$PASTA/lido") bytes of $((QUANTOS_LENTO * 7))"
-erro=$(conferir_quadros "$PASTA/lido" "$QUANTOS_LENTO")
-[ -z "$erro" ] || falhar "slow host: $erro"
-[ "$(estado monitoracao)" = ligada ] ||
-  falhar "slow host: monitoring $(estado monitoracao), $(estado ultimo_erro)"
-recebidos=$(($(stat -c %s "$PASTA/lido") / 7))
-[ "$(estado pedidos_respondidos)" = "$recebidos" ] ||
-  falhar "slow host: answered $(estado pedidos_respondidos), got $recebidos"
+wait "$escritor" || falhar "slow host, socat: could not write the whole burst"
+wait "$leitor" || falhar "slow host, socat: did not read all replies: $(stat -c %s "$PASTA/lido") bytes"
+conferir_host_lento socat
 encerrar
+
+rm -f "$PASTA"/pty*
+timeout "$LIMITE" python3 "$HOST_LENTO" pty "$PASTA/pty" "$QUANTOS_LENTO" "$SEGUNDOS_LENTO" "$PASTA/lido" &
+host=$!
+esperar_ate 60 test -L "$PASTA/pty" || falhar "slow host, own terminal: no terminal"
+"$BALANCA_INI" "$INI" PORTAS COM1 "$PASTA/pty"
+"${FACE[@]}" --ini "$INI" --resposta-imediata 2>"$PASTA/trafego.log" &
+PID_TOOL=$!
+esperar_ate 60 monitoracao_e ligada || falhar "slow host, own terminal: monitoring did not start"
+: >"$PASTA/pty.vai"
+esperar_ate "$LIMITE" test -e "$PASTA/pty.lido" ||
+  falhar "slow host, own terminal: did not read all replies: $(stat -c %s "$PASTA/lido") bytes"
+conferir_host_lento "own terminal"
+parar_ferramenta
+: >"$PASTA/pty.fim"
+wait "$host" || falhar "slow host, own terminal: the host ended with $?"
 
 # The host writes and never reads: the output stops moving, and the send
 # limit ends it as before.
