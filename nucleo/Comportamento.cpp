@@ -46,7 +46,9 @@ std::string TextoDoErroDoMonitor(std::string_view AMensagem) {
 TComportamento::TComportamento(TFace& AFace, TEventos& AEventos, std::string AArquivoIni,
                                TFormatoNumero AFormato)
     : FFace(AFace), FEventos(AEventos), FArquivoIni(std::move(AArquivoIni)),
-      FFormato(std::move(AFormato)), FLeitura(LeituraInicial), FAdiadasImediatas(AEventos),
+      FFormato(std::move(AFormato)), FLeitura(LeituraInicial),
+      FAdiadasImediatas(AEventos,
+                        [this](const TRespostaAoPedido& AResposta) { EnviarAdiadaImediata(AResposta); }),
       FEstabilizacao(AEventos) {
   FTimer = FEventos.CriarTemporizador("FTimer", IntervaloMonitoracao, false,
                                       [this] { LerSerial(); });
@@ -314,16 +316,19 @@ void TComportamento::AdiarResposta(TRespostaAoPedido AResposta) {
         {std::chrono::steady_clock::now() + std::chrono::milliseconds(atraso), std::move(AResposta)});
     return;
   }
-  FAdiadasImediatas.Agendar(atraso, [this, resposta = std::move(AResposta)] {
-    const TOrigemNoRegistro origem("monitor");
-    try {
-      EnviarRespostaAdiada(resposta);
-    } catch (const std::exception& erro) {
-      PararMonitoracaoComErro(erro.what());
-    } catch (...) {
-      PararMonitoracaoComErro(std::string(ErroDesconhecido));
-    }
-  });
+  FAdiadasImediatas.Acrescentar(std::chrono::steady_clock::now() + std::chrono::milliseconds(atraso),
+                                std::move(AResposta));
+}
+
+void TComportamento::EnviarAdiadaImediata(const TRespostaAoPedido& AResposta) {
+  const TOrigemNoRegistro origem("monitor");
+  try {
+    EnviarRespostaAdiada(AResposta);
+  } catch (const std::exception& erro) {
+    PararMonitoracaoComErro(erro.what());
+  } catch (...) {
+    PararMonitoracaoComErro(std::string(ErroDesconhecido));
+  }
 }
 
 void TComportamento::EnviarAdiadasVencidas() {
@@ -336,6 +341,9 @@ void TComportamento::EnviarAdiadasVencidas() {
 }
 
 void TComportamento::EnviarRespostaAdiada(const TRespostaAoPedido& AResposta) {
+  // The immediate monitor counts it once it has left.
+  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AResposta.Resposta.Bytes, true))
+    return RegistrarNoTrafego(EventoDaResposta(AResposta));
   EnviarQuadro(AResposta.Resposta.Bytes, EventoDaResposta(AResposta));
   ++FPedidosRespondidos;
 }
@@ -450,7 +458,7 @@ void TComportamento::EnviarQuadro(const std::string& AQuadro, const TEventoDoReg
                                   TAteOndeEnviar AAteOnde) {
   if (ComunicacaoLiberada())
     throw EFilerError("A porta de comunicação já foi liberada: a balança está encerrando");
-  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro, AAteOnde))
+  if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(AQuadro, false, AAteOnde))
     return RegistrarNoTrafego(AEvento);
   FTimer->Parar();
   try {

@@ -8,6 +8,7 @@
 // in what the host gets.
 
 #include "Agenda.h"
+#include "FilaDeAdiadas.h"
 #include "BlockSerial.h"
 #include "Eventos.h"
 #include "Face.h"
@@ -43,8 +44,9 @@ public:
   virtual bool Ligado() const = 0;
   // Writes AQuadro on the port listened to, without reopening or purging
   // it; false, with nothing written, when it is not listening there.
+  // AResposta: a reply to a request, counted as answered once it has left.
   // ForaDaPonta: when nothing waits ahead of it, returns once it has left.
-  virtual bool EnviarSeEscutando(const std::string& AQuadro,
+  virtual bool EnviarSeEscutando(const std::string& AQuadro, bool AResposta,
                                  TAteOndeEnviar AAteOnde = TAteOndeEnviar::Driver) = 0;
 };
 
@@ -177,14 +179,18 @@ public:
     TFalhasNaLinha::TResposta Resposta;
     std::string Leitura; // the reading answered, as it was then
     std::string Carga;
+    bool operator==(const TRespostaAoPedido&) const = default;
   };
   TRespostaAoPedido RespostaAoPedido();
   // The log's event for a reply that goes as AResposta says.
   TEventoDoRegistro EventoDaResposta(const TRespostaAoPedido& AResposta) const;
   // A reply the fault "atraso" holds back: with the tick it goes at the
-  // first tick after its delay, with immediate replies at its own timer.
+  // first tick after its delay, with immediate replies at its own moment.
   // Nothing ever waits for it.
   void AdiarResposta(TRespostaAoPedido AResposta);
+  // How many replies of immediate requests wait for their delay: they
+  // count against what the immediate monitor keeps.
+  std::size_t RespostasAdiadas() const { return FAdiadasImediatas.Quantos(); }
   TEventos& Eventos() { return FEventos; }
   void ContarPedacoIgnorado() { ++FPedacosIgnorados; }
   // Keeps the error for the state report and logs it; ANaJanela: it is
@@ -222,6 +228,8 @@ private:
   void EnviarContinuo();
   void ResponderAoPedido();
   void EnviarRespostaAdiada(const TRespostaAoPedido& AResposta);
+  // The same on the loop, where a failure halts monitoring.
+  void EnviarAdiadaImediata(const TRespostaAoPedido& AResposta);
   void EnviarAdiadasVencidas();
   void MudarLeitura(std::string_view ALeitura);
   void ConcluirEstabilizacao();
@@ -271,7 +279,7 @@ private:
     TRespostaAoPedido Resposta;
   };
   std::vector<TRespostaAdiada> FAdiadasNoTick;
-  TAgenda FAdiadasImediatas;
+  TFilaDeAdiadas<TRespostaAoPedido> FAdiadasImediatas;
   // A settling under way: the reading it ends with and when.
   TAgenda FEstabilizacao;
   std::string FLeituraEstabilizada;

@@ -99,7 +99,7 @@ void TComportamento::EnviarContinuo() {
   try {
     const std::string quadro = QuadroDaLeituraNoModelo(FLeitura);
     // With immediate replies, behind the replies still waiting for room.
-    if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(quadro))
+    if (FRespostaImediata && FRespostaImediata->EnviarSeEscutando(quadro, false))
       return RegistrarNoTrafego(LinhaDoEnvio(FLeitura, "envio contínuo"));
     if (!FDevice->InstanceActive() || FDevice->Device() != DispositivoEscolhido())
       AtivarComunicacao();

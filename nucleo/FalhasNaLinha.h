@@ -23,6 +23,7 @@ public:
     std::string Bytes;    // what goes on the wire
     int AtrasoMs = 0;     // how long the reply waits
     std::string Falhas;   // the faults applied, for the traffic log
+    bool operator==(const TResposta&) const = default;
   };
   TResposta ResponderPedido(const std::string& AQuadro);
 

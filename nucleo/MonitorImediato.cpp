@@ -25,17 +25,36 @@ constexpr std::size_t TamanhoDaLeitura = 4096;
 // thread and blocks writing our input (socat does): were we to stop
 // reading, it would never take our output again. A megabyte is a million
 // ENQs, far beyond any burst of a real host, and little memory. A host
-// that never reads ends at the send limit whichever comes first.
+// that never reads ends at the send limit whichever comes first. A reply
+// the fault "atraso" holds back counts as one byte kept: its request is
+// read, but not answered yet.
 constexpr std::size_t LimiteDaEntrada = 1 << 20;
+
+// How long the port may show no room at all before the output that waits
+// is given up. The host's taking shows only as room on the port, and a
+// pseudo-terminal gives room back in pieces: only once its reader has
+// nearly emptied what it holds, some 4 KiB, and through socat's pair,
+// which holds that much on each side and its own buffer between, some
+// 12 KiB at a time. A host reading 8 to 128 bytes every 10 ms sees room
+// some 2 to 3 s apart there. The send limit of one frame would halt it;
+// five of them keep it going, and still end a host that takes nothing.
+constexpr int TempoLimiteSemEspaco = 5 * TComportamento::TempoLimiteEnvio;
+
+// How often the port is looked at for room while output waits: the system
+// says a pseudo-terminal has room only when its reader has emptied it,
+// which a slow reader may take seconds to do, while the room it frees on
+// the way is there to be used at once.
+constexpr int IntervaloDaProcura = 100;
 
 } // namespace
 
 TMonitorImediato::TMonitorImediato(TComportamento& AComportamento, TEventos& AEventos)
     : FComportamento(AComportamento), FEventos(AEventos) {
   FPartida = FEventos.CriarTemporizador("FPartidaImediata", 0, true, [this] { Escutar(); });
-  FPrazoDoEnvio = FEventos.CriarTemporizador("FPrazoDoEnvioImediato",
-                                             TComportamento::TempoLimiteEnvio, true,
+  FPrazoDoEnvio = FEventos.CriarTemporizador("FPrazoDoEnvioImediato", TempoLimiteSemEspaco, true,
                                              [this] { EnvioVencido(); });
+  FProcuraDeEspaco = FEventos.CriarTemporizador("FProcuraDeEspacoImediata", IntervaloDaProcura,
+                                                false, [this] { Escoar(); });
 }
 
 void TMonitorImediato::Ligar() {
@@ -118,7 +137,7 @@ void TMonitorImediato::AtenderPedaco(const std::string& ADados) {
   try {
     for (const TPedidoDoHost& pedido : pedidos)
       if (pedido.Tipo == TPedidoDoHost::TTipo::Preco) {
-        Enviar(std::string(1, ACK));
+        Enviar(std::string(1, ACK), false);
         eventos.push_back(FComportamento.AceitarPreco(pedido.PrecoPorKg));
         ++precos;
       } else {
@@ -142,14 +161,13 @@ void TMonitorImediato::Responder(std::vector<TEventoDoRegistro>& AEventos) {
   TComportamento::TRespostaAoPedido resposta = FComportamento.RespostaAoPedido();
   if (resposta.Resposta.Enviar && resposta.Resposta.AtrasoMs > 0)
     return FComportamento.AdiarResposta(std::move(resposta));
-  if (resposta.Resposta.Enviar) {
-    Enviar(resposta.Resposta.Bytes);
-    FComportamento.ContarPedidoRespondido();
-  }
+  if (resposta.Resposta.Enviar)
+    Enviar(resposta.Resposta.Bytes, true);
   AEventos.push_back(FComportamento.EventoDaResposta(resposta));
 }
 
-bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro, TAteOndeEnviar AAteOnde) {
+bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro, bool AResposta,
+                                         TAteOndeEnviar AAteOnde) {
   if (!Escutando())
     return false;
   TBlockSerial* porta = FComportamento.Device();
@@ -170,24 +188,44 @@ bool TMonitorImediato::EnviarSeEscutando(const std::string& AQuadro, TAteOndeEnv
   // Behind the replies still waiting, if any, and the requests read before
   // it: the host reads them in the order their causes came. The watch for
   // room sends it then.
-  Enviar(AQuadro);
+  Enviar(AQuadro, AResposta);
   if (!FVigiaDaEscrita)
     Despejar();
+  // A delayed reply that leaves is room for one more request.
+  PausarOuRetomarLeitura();
   return true;
 }
 
-void TMonitorImediato::Enviar(const std::string& AQuadro) {
+void TMonitorImediato::Enviar(const std::string& AQuadro, bool AResposta) {
   FSaida += AQuadro;
+  FFins.push_back({FEscritos + FSaida.size(), AResposta});
+}
+
+void TMonitorImediato::ContarQuadrosQueSairam() {
+  while (!FFins.empty() && FFins.front().Fim <= FEscritos) {
+    if (FFins.front().Resposta)
+      FComportamento.ContarPedidoRespondido();
+    FFimDoQueSaiu = FFins.front().Fim;
+    FFins.pop_front();
+  }
+}
+
+bool TMonitorImediato::QuadroComecado() const {
+  return !FFins.empty() && FEscritos > FFimDoQueSaiu;
 }
 
 void TMonitorImediato::Prosseguir() {
   Despejar();
+  if (FTerminando) {
+    // The frame begun is whole at the host now: what was given up goes.
+    if (FSaida.empty())
+      Desistir();
+    return;
+  }
   while (FSaida.empty() && !FEntrada.empty())
     AtenderPedaco(TirarPedaco());
-  if (FSaida.empty()) {
-    FPrazoDoEnvio->Parar();
-    FVigiaDaEscrita.reset();
-  }
+  if (FSaida.empty())
+    PararDeEsperarEspaco();
   PausarOuRetomarLeitura();
 }
 
@@ -196,6 +234,8 @@ void TMonitorImediato::Despejar() {
     return;
   const std::size_t foram = FComportamento.Device()->EscreverOQueCabe(FSaida);
   FSaida.erase(0, foram);
+  FEscritos += foram;
+  ContarQuadrosQueSairam();
   if (FSaida.empty())
     return;
   // The limit counts from the last progress: a host that reads slowly is
@@ -204,8 +244,16 @@ void TMonitorImediato::Despejar() {
     FPrazoDoEnvio->Parar();
     FPrazoDoEnvio->Iniciar();
   }
-  if (!FVigiaDaEscrita)
+  if (!FVigiaDaEscrita) {
     FVigiaDaEscrita = VigiarEspacoNaPorta(FEventos, *FComportamento.Device(), [this] { Escoar(); });
+    FProcuraDeEspaco->Iniciar();
+  }
+}
+
+void TMonitorImediato::PararDeEsperarEspaco() {
+  FPrazoDoEnvio->Parar();
+  FProcuraDeEspaco->Parar();
+  FVigiaDaEscrita.reset();
 }
 
 std::string TMonitorImediato::TirarPedaco() {
@@ -217,7 +265,9 @@ std::string TMonitorImediato::TirarPedaco() {
 }
 
 void TMonitorImediato::PausarOuRetomarLeitura() {
-  const bool cheia = FEntrada.size() >= LimiteDaEntrada;
+  if (FTerminando)
+    return;
+  const bool cheia = FEntrada.size() + FComportamento.RespostasAdiadas() >= LimiteDaEntrada;
   if (cheia && FVigia) {
     FVigia.reset();
     FLeituraPausada = true;
@@ -246,7 +296,31 @@ void TMonitorImediato::Escoar() {
 
 void TMonitorImediato::EnvioVencido() {
   const TOrigemNoRegistro origem("monitor");
+  if (!FTerminando && QuadroComecado()) {
+    // The host holds the head of a frame: it gets the rest, if it takes
+    // those few bytes within one more limit, rather than a frame cut by
+    // our giving up. Nothing else is read or sent meanwhile.
+    FTerminando = true;
+    FSaida.resize(static_cast<std::size_t>(FFins.front().Fim - FEscritos));
+    FFins.resize(1);
+    FEntrada.clear();
+    FVigia.reset();
+    FLeituraPausada = true;
+    FPrazoDoEnvio->Iniciar();
+    return;
+  }
+  Desistir();
+}
+
+void TMonitorImediato::LimparSaida() {
   FSaida.clear();
+  FFins.clear();
+  FFimDoQueSaiu = FEscritos;
+  FTerminando = false;
+}
+
+void TMonitorImediato::Desistir() {
+  LimparSaida();
   try {
     FComportamento.Device()->DesistirDaSaida();
   } catch (const std::exception& erro) {
@@ -265,21 +339,22 @@ void TMonitorImediato::DespejarAntesDeParar() {
         AtenderPedaco(TirarPedaco());
       porta->SetDeadlockTimeout(TComportamento::TempoLimiteEnvio);
       porta->SendString(FSaida);
+      FEscritos += FSaida.size();
+      ContarQuadrosQueSairam();
     }
   } catch (...) {
     // Listening stops either way; a host that took nothing for the whole
     // limit loses these replies, as it would have lost them before.
   }
   FEntrada.clear();
-  FSaida.clear();
-  FVigiaDaEscrita.reset();
-  FPrazoDoEnvio->Parar();
+  LimparSaida();
+  PararDeEsperarEspaco();
 }
 
 void TMonitorImediato::PararComErro(const std::string& AMensagem) {
   // The port failed: nothing more goes there.
   FEntrada.clear();
-  FSaida.clear();
+  LimparSaida();
   Desligar();
   FComportamento.PararMonitoracaoComErro(AMensagem);
 }

@@ -9,6 +9,8 @@
 #include "Comportamento.h"
 #include "Eventos.h"
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +38,7 @@ public:
   // leads elsewhere; the caller then sends as it does without this mode.
   // Raises when the write fails. ForaDaPonta, with nothing waiting ahead:
   // written at once, returning once it has left the tool's end.
-  bool EnviarSeEscutando(const std::string& AQuadro,
+  bool EnviarSeEscutando(const std::string& AQuadro, bool AResposta,
                          TAteOndeEnviar AAteOnde = TAteOndeEnviar::Driver) override;
 
 private:
@@ -49,7 +51,12 @@ private:
   // after. Raises when the write fails.
   void AtenderPedaco(const std::string& ADados);
   // Queues AQuadro behind whatever output still waits; Despejar sends it.
-  void Enviar(const std::string& AQuadro);
+  // AResposta: a reply to a request, counted once its last byte is gone.
+  void Enviar(const std::string& AQuadro, bool AResposta);
+  // Counts the replies whose last byte the port has taken.
+  void ContarQuadrosQueSairam();
+  // The port has taken part of the first frame waiting, not all of it.
+  bool QuadroComecado() const;
   // One ENQ's reply, through the faults in force; its event for the log.
   void Responder(std::vector<TEventoDoRegistro>& AEventos);
   // Sends what the port takes of the waiting output, then answers the
@@ -57,19 +64,24 @@ private:
   // it may. Raises when a write fails.
   void Prosseguir();
   // Writes as much of the waiting output as the port takes now. What does
-  // not fit waits, with the port watched for room and the send limit
-  // counting; Prosseguir ends both once nothing waits. Raises when the
-  // write fails.
+  // not fit waits, with the port watched for room, looked at again every
+  // IntervaloDaProcura, and the limit counting; Prosseguir ends all three
+  // once nothing waits. Raises when the write fails.
   void Despejar();
+  void PararDeEsperarEspaco();
   // The next piece of the requests kept while the output was behind.
   std::string TirarPedaco();
-  // Stops reading while the requests kept reach their limit, and reads
-  // again once they fall below it.
+  // Stops reading while the requests kept, delayed replies included,
+  // reach their limit, and reads again once they fall below it.
   void PausarOuRetomarLeitura();
   // The port has room again.
   void Escoar();
-  // No progress on the output for the whole send limit.
+  // No room on the port for the whole limit: the frame the port took in
+  // part is finished first, within one more limit, and then monitoring
+  // halts.
   void EnvioVencido();
+  void Desistir();
+  void LimparSaida();
   // Listening stops, or the port closes: the requests already read are
   // answered and the output sent, best effort within the send limit.
   void DespejarAntesDeParar();
@@ -79,12 +91,25 @@ private:
   TEventos& FEventos;
   std::unique_ptr<TTemporizador> FPartida;
   std::unique_ptr<TTemporizador> FPrazoDoEnvio;
+  std::unique_ptr<TTemporizador> FProcuraDeEspaco;
   std::unique_ptr<TVigia> FVigia;
   // While output waits for room, or requests read meanwhile wait to be
   // answered.
   std::unique_ptr<TVigia> FVigiaDaEscrita;
   // Replies and frames not yet taken by the port, in the order they go.
   std::string FSaida;
+  // Where each frame of FSaida ends, counted in bytes since the monitor
+  // was made, and whether it answers a request.
+  struct TFimDeQuadro {
+    std::uint64_t Fim;
+    bool Resposta;
+  };
+  std::deque<TFimDeQuadro> FFins;
+  // Bytes the port has taken, and where the last frame it took whole ended.
+  std::uint64_t FEscritos = 0;
+  std::uint64_t FFimDoQueSaiu = 0;
+  // The limit passed with a frame taken in part: only its rest goes now.
+  bool FTerminando = false;
   // Requests read while FSaida was not empty, not yet answered.
   std::string FEntrada;
   // FVigia is gone because FEntrada reached its limit; still listening.

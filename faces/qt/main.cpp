@@ -90,6 +90,7 @@ bool HaOndeDesenhar() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+  ReterSinaisDeFecho();
   // The system's messages (strerror) in the user's language from the first
   // one on, as the window's Qt application would set them; also for the
   // scale with no window, which starts no Qt application. Numbers keep the

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,19 @@ extern "C" void AoReceberSinal(int) {
   errno = errnoInterrompido;
 }
 
+sigset_t SinaisDeFecho() {
+  sigset_t sinais;
+  sigemptyset(&sinais);
+  for (const int sinal : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&sinais, sinal);
+  return sinais;
+}
+
+void SoltarSinaisDeFecho() {
+  const sigset_t sinais = SinaisDeFecho();
+  ::pthread_sigmask(SIG_UNBLOCK, &sinais, nullptr);
+}
+
 void DescartarAvisos() {
   char byte;
   while (::read(GParDeSinal[1], &byte, 1) > 0) {
@@ -31,9 +45,18 @@ void DescartarAvisos() {
 
 } // namespace
 
+void ReterSinaisDeFecho() {
+  const sigset_t sinais = SinaisDeFecho();
+  ::pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+}
+
 std::unique_ptr<TVigia> FecharAoReceberSinal(TEventos& AEventos, std::function<void()> AFechar) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GParDeSinal) != 0)
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GParDeSinal) != 0) {
+    // Without the pair a signal ends the tool as it would any program,
+    // rather than not at all.
+    SoltarSinaisDeFecho();
     return nullptr;
+  }
   ::fcntl(GParDeSinal[0], F_SETFL, O_NONBLOCK);
   ::fcntl(GParDeSinal[1], F_SETFL, O_NONBLOCK);
   auto vigia = AEventos.Vigiar(GParDeSinal[1], false, [AFechar = std::move(AFechar)] {
@@ -46,6 +69,9 @@ std::unique_ptr<TVigia> FecharAoReceberSinal(TEventos& AEventos, std::function<v
   acao.sa_flags = SA_RESTART;
   for (const int sinal : {SIGINT, SIGTERM, SIGHUP})
     ::sigaction(sinal, &acao, nullptr);
+  // A program that started the tool with them held must not keep it deaf
+  // to them either.
+  SoltarSinaisDeFecho();
   return vigia;
 }
 

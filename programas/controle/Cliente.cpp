@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -95,6 +100,46 @@ bool EsperarLeitura(int ADescritor, const TPrazo& APrazo) {
   }
 }
 
+// A device number as the table of locks writes it: major and minor in
+// two-digit hexadecimal.
+std::string DispositivoEmLocks(dev_t ADispositivo) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%02x:%02x", major(ADispositivo), minor(ADispositivo));
+  return texto;
+}
+
+// Whether a tool holds ALocal's lock now, read from the system's table of
+// locks: taking the lock, even for a moment, could turn away a tool that
+// starts at that moment. Linux only.
+bool BalancaEmExecucao(const TLocalDoControle& ALocal) {
+  struct stat trava {};
+  if (::stat(ALocal.Trava.c_str(), &trava) != 0)
+    return false;
+  std::ifstream travas("/proc/locks");
+  std::string linha;
+  // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": device and inode
+  // in the sixth field.
+  const std::string arquivo = ":" + std::to_string(trava.st_ino);
+  while (std::getline(travas, linha)) {
+    std::istringstream campos(linha);
+    std::string numero, tipo, modo, acesso, processo, local;
+    campos >> numero >> tipo >> modo >> acesso >> processo >> local;
+    if (tipo == "FLOCK" && local.ends_with(arquivo) &&
+        local.starts_with(DispositivoEmLocks(trava.st_dev) + ":"))
+      return true;
+  }
+  return false;
+}
+
+// A tool runs but let this connection go without a word, or would not take
+// it: its channel is full, or it is starting or closing.
+int AvisarOcupada(const TLocalDoControle& ALocal) {
+  std::cerr << "balanca-controle: a balança de " << ALocal.ArquivoIni
+            << " está ocupada e não atendeu (canal de controle cheio, ou a balança começando "
+               "ou encerrando); tente de novo\n";
+  return SaidaErroDaBalanca;
+}
+
 void AvisarSemResposta(std::chrono::seconds ATempoLimite) {
   std::cerr << "balanca-controle: a balança não respondeu em " << ATempoLimite.count()
             << " s (--tempo-limite)\n";
@@ -102,9 +147,10 @@ void AvisarSemResposta(std::chrono::seconds ATempoLimite) {
 
 // Reads the first line (the status), then copies the rest as it comes. The
 // deadline holds until the tool closes, or only until the status line when
-// AAcompanha (trafego).
-int Retransmitir(int ADescritor, const TPrazo& APrazo, bool AAcompanha,
-                 std::chrono::seconds ATempoLimite) {
+// AAcompanha (trafego). Nothing when the tool closed before its status
+// line.
+std::optional<int> Retransmitir(int ADescritor, const TPrazo& APrazo, bool AAcompanha,
+                                std::chrono::seconds ATempoLimite) {
   std::string status;
   std::ostream* destino = nullptr;
   int saida = SaidaUsoOuSemBalanca;
@@ -135,8 +181,19 @@ int Retransmitir(int ADescritor, const TPrazo& APrazo, bool AAcompanha,
     destino->flush();
   }
   if (!destino)
-    std::cerr << "balanca-controle: a balança fechou o canal sem responder\n";
+    return std::nullopt;
   return saida;
+}
+
+// What the tool said, or, when it said nothing, whether it still runs.
+int ConcluirConversa(const TLocalDoControle& ALocal, int ADescritor, const TPrazo& APrazo,
+                     bool AAcompanha, std::chrono::seconds ATempoLimite) {
+  if (const std::optional<int> saida = Retransmitir(ADescritor, APrazo, AAcompanha, ATempoLimite))
+    return *saida;
+  if (BalancaEmExecucao(ALocal))
+    return AvisarOcupada(ALocal);
+  std::cerr << "balanca-controle: a balança fechou o canal sem responder\n";
+  return SaidaUsoOuSemBalanca;
 }
 
 } // namespace
@@ -180,6 +237,10 @@ int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando,
       AvisarSemResposta(ATempoLimite);
       return SaidaSemResposta;
     }
+    // Between the socket's name and its listening, or after the listener
+    // closed, a tool still runs: its lock tells.
+    if ((errno == ENOENT || errno == ECONNREFUSED) && BalancaEmExecucao(ALocal))
+      return AvisarOcupada(ALocal);
     if (errno == ENOENT || errno == ECONNREFUSED)
       std::cerr << "balanca-controle: nenhuma balança em execução para " << ALocal.ArquivoIni
                 << "\n";
@@ -195,10 +256,15 @@ int EnviarComando(const TLocalDoControle& ALocal, const std::string& AComando,
       AvisarSemResposta(ATempoLimite);
       return SaidaSemResposta;
     }
-    std::cerr << "balanca-controle: a balança fechou o canal: " << std::strerror(errno) << "\n";
-    return SaidaUsoOuSemBalanca;
+    // The tool closed before reading the command (a full channel answers
+    // at once and lets go): what it said before closing is still there.
+    if (errno != EPIPE && errno != ECONNRESET) {
+      std::cerr << "balanca-controle: a balança fechou o canal: " << std::strerror(errno) << "\n";
+      return SaidaUsoOuSemBalanca;
+    }
   }
-  return Retransmitir(conexao.Descritor(), prazo, AcompanhaORegistro(AComando), ATempoLimite);
+  return ConcluirConversa(ALocal, conexao.Descritor(), prazo, AcompanhaORegistro(AComando),
+                          ATempoLimite);
 }
 
 } // namespace Balanca::Controle

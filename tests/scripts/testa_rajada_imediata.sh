@@ -3,13 +3,16 @@
 # relays both directions in one thread and blocks writing to the tool while
 # the tool's input is full. A host that writes 50,000 ENQs at once and reads
 # meanwhile gets every reply, in order, with a frame a command sends meanwhile
-# in its place, and monitoring stays on. A host that never reads still ends
-# at the send limit. The fifth argument, "janela", runs the Qt window
-# (offscreen) instead of the scale with no window; "win32" runs the Windows
-# window under Wine, set up as the Windows tests set it up (the arguments
-# then name the .exe files, and three more follow: where Wine's COM1 and
-# COM2 lead, balanca-host, and the Windows window tests' helpers). Each face
-# watches the port for room its own way.
+# in its place, and monitoring stays on. So does a host that reads slowly,
+# a few bytes every 10 ms, for seconds, through socat or on a terminal of
+# its own: it gets every reply whole, and the count of replies is the count
+# the host got. A host that never reads still ends at the send limit. The
+# fifth argument, "janela", runs the Qt window (offscreen) instead of the
+# scale with no window; "win32" runs the Windows window under Wine, set up
+# as the Windows tests set it up (the arguments then name the .exe files,
+# and three more follow: where Wine's COM1 and COM2 lead, balanca-host, and
+# the Windows window tests' helpers). Each face watches the port for room
+# its own way.
 set -uo pipefail
 BALANCA_VIRTUAL=$1
 BALANCA_INI=$2
@@ -28,8 +31,12 @@ win32)
 esac
 source "$4/par_virtual.sh"
 command -v socat >/dev/null || { echo "socat is missing"; exit 77; }
+command -v python3 >/dev/null || { echo "python3 is missing"; exit 77; }
 
 readonly QUANTOS=50000 LIMITE=120 # seconds: generous for a loaded machine
+# The slow host reads 8 to 128 bytes every 10 ms for this long, about
+# 55 KB in all: room on the port comes back seconds apart meanwhile.
+readonly QUANTOS_LENTO=100000 SEGUNDOS_LENTO=8
 PASTA=$(mktemp -d "${TMPDIR:-/tmp}/rajada.XXXXXX")
 mkdir -m 0700 "$PASTA/runtime"
 export XDG_RUNTIME_DIR=$PASTA/runtime
@@ -148,6 +155,51 @@ erro=$(conferir_quadros "$PASTA/lido" $((QUANTOS + 1)))
 [ "$(estado monitoracao)" = ligada ] || falhar "monitoring: $(estado monitoracao), $(estado ultimo_erro)"
 [ "$(estado pedidos_respondidos)" = "$QUANTOS" ] || falhar "answered: $(estado pedidos_respondidos)"
 encerrar
+
+# The host reads slowly while the burst comes, then at full speed
+# (host_lento.py), through socat and on a pseudo-terminal the host holds
+# itself. Every reply comes whole, monitoring stays on, and the tool counts
+# what the host got.
+conferir_host_lento() {
+  local caso=$1 erro recebidos
+  erro=$(conferir_quadros "$PASTA/lido" "$QUANTOS_LENTO")
+  [ -z "$erro" ] || falhar "slow host, $caso: $erro"
+  [ "$(estado monitoracao)" = ligada ] ||
+    falhar "slow host, $caso: monitoring $(estado monitoracao), $(estado ultimo_erro)"
+  recebidos=$(($(stat -c %s "$PASTA/lido") / 7))
+  [ "$(estado pedidos_respondidos)" = "$recebidos" ] ||
+    falhar "slow host, $caso: answered $(estado pedidos_respondidos), got $recebidos"
+}
+HOST_LENTO=$(dirname "${BASH_SOURCE[0]}")/host_lento.py
+
+iniciar
+timeout "$LIMITE" python3 "$HOST_LENTO" ler $((QUANTOS_LENTO * 7)) "$SEGUNDOS_LENTO" "$PASTA/lido" <&3 &
+leitor=$!
+timeout "$LIMITE" sh -c 'head -c "$1" /dev/zero | tr "\0" "\005"' sh "$QUANTOS_LENTO" >&3 &
+escritor=$!
+wait "$escritor" || falhar "slow host, socat: could not write the whole burst"
+wait "$leitor" || falhar "slow host, socat: did not read all replies: $(stat -c %s "$PASTA/lido") bytes"
+conferir_host_lento socat
+encerrar
+
+# The terminal of the host's own is a Linux device no Wine COM port leads to.
+if [ "$FACE_DE_TESTE" != win32 ]; then
+rm -f "$PASTA"/pty*
+timeout "$LIMITE" python3 "$HOST_LENTO" pty "$PASTA/pty" "$QUANTOS_LENTO" "$SEGUNDOS_LENTO" "$PASTA/lido" &
+host=$!
+esperar_ate 60 test -L "$PASTA/pty" || falhar "slow host, own terminal: no terminal"
+"$BALANCA_INI" "$INI" PORTAS COM1 "$PASTA/pty"
+"${FACE[@]}" --ini "$INI" --resposta-imediata 2>"$PASTA/trafego.log" &
+PID_TOOL=$!
+esperar_ate 60 monitoracao_e ligada || falhar "slow host, own terminal: monitoring did not start"
+: >"$PASTA/pty.vai"
+esperar_ate "$LIMITE" test -e "$PASTA/pty.lido" ||
+  falhar "slow host, own terminal: did not read all replies: $(stat -c %s "$PASTA/lido") bytes"
+conferir_host_lento "own terminal"
+parar_ferramenta
+: >"$PASTA/pty.fim"
+wait "$host" || falhar "slow host, own terminal: the host ended with $?"
+fi
 
 # The host writes and never reads: the output stops moving, and the send
 # limit ends it as before, the tool answering commands all along.
