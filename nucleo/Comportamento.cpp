@@ -257,6 +257,8 @@ void TComportamento::ResponderSeForPedido(const std::string& ADados) {
 }
 
 TComportamento::TRespostaAoPedido TComportamento::RespostaAoPedido() {
+  if (FAoChegarPedido)
+    FAoChegarPedido();
   TRespostaAoPedido resposta;
   resposta.Leitura = FLeitura;
   resposta.Carga = StrAEnviar();
@@ -316,6 +318,27 @@ void TComportamento::EnviarRespostaAdiada(const TRespostaAoPedido& AResposta) {
   ++FPedidosRespondidos;
 }
 
+bool TComportamento::RespostasPorSair() const {
+  if (!MonitoracaoLigada())
+    return false;
+  return !FAdiadasNoTick.empty() || !FAdiadasImediatas.Vazia() ||
+         (FRespostaImediata && FRespostaImediata->TemSaidaPorSair());
+}
+
+void TComportamento::QuandoPronta(std::function<void()> AAviso) {
+  FQuandoPronta = std::move(AAviso);
+  AvisarSePronta();
+}
+
+void TComportamento::AvisarSePronta() {
+  if (!FQuandoPronta || !MonitoracaoLigada() || !PortaAberta())
+    return;
+  // Once only, and cleared first: what it runs may open the port again.
+  const std::function<void()> aviso = std::move(FQuandoPronta);
+  FQuandoPronta = nullptr;
+  aviso();
+}
+
 void TComportamento::PararMonitoracaoComErro(const std::string& AMensagem) {
   PararMonitoracao();
   RegistrarErro(AMensagem, FFace.MostraErros());
@@ -340,6 +363,7 @@ void TComportamento::LigarMonitoracaoSeMarcada() {
   // A running timer keeps its period; only a stopped one starts afresh.
   else
     FTimer->Iniciar();
+  AvisarSePronta();
 }
 
 bool TComportamento::MonitoracaoLigada() const {
@@ -411,6 +435,7 @@ void TComportamento::AtivarComunicacao() {
   if (FDispositivoAberto.empty())
     RegistrarNoTrafego(LinhaDePortaAberta(porta, dispositivo));
   FDispositivoAberto = dispositivo;
+  AvisarSePronta();
 }
 
 void TComportamento::EnviarResposta(std::string_view ALeitura, std::string_view ACausa) {

@@ -141,7 +141,31 @@ std::string SemOTextoCitado(const std::string& AMotivo) {
 
 TComandosDeControle::TComandosDeControle(TComportamento& AComportamento)
     : FComportamento(AComportamento),
-      FTocador(AComportamento.Eventos(), [this](const TPassoDoCenario& APasso) { ExecutarPasso(APasso); }) {}
+      FTocador(AComportamento.Eventos(), [this](const TPassoDoCenario& APasso) { ExecutarPasso(APasso); }) {
+  FComportamento.AoChegarPedido([this] { FTocador.PedidoChegou(); });
+}
+
+TComandosDeControle::~TComandosDeControle() {
+  FComportamento.AoChegarPedido(nullptr);
+  FComportamento.QuandoPronta(nullptr);
+}
+
+std::vector<TPassoDoCenario> TComandosDeControle::LerArquivoDeCenario(const std::string& ACaminho) {
+  try {
+    return LerCenario(LerArquivoDoCenario(ACaminho), ProblemaNoPasso);
+  } catch (const ECenarioInvalido& erro) {
+    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) + ": " +
+                      erro.what());
+  }
+}
+
+void TComandosDeControle::TocarQuandoPronta(std::string ACaminho, std::vector<TPassoDoCenario> APassos) {
+  FComportamento.QuandoPronta([this, caminho = std::move(ACaminho), passos = std::move(APassos)] {
+    const TOrigemNoRegistro registro("cenario");
+    RegistrarNoTrafego("cenario: " + TextoVisivel(caminho) + " começa (monitoração ligada, porta aberta)");
+    FTocador.Tocar(caminho, passos);
+  });
+}
 
 std::string TComandosDeControle::Executar(const std::string& ALinha) {
   const TLinhaDeComando linha = Analisar(ALinha);
@@ -245,13 +269,10 @@ std::string TComandosDeControle::Cenario(const std::string& AArgumento) {
     FTocador.Parar();
     return "cenario=" + FTocador.Descrever() + "\n";
   }
-  std::vector<TPassoDoCenario> passos;
-  try {
-    passos = LerCenario(LerArquivoDoCenario(AArgumento), ProblemaNoPasso);
-  } catch (const ECenarioInvalido& erro) {
-    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(AArgumento) + ": " +
-                      erro.what());
-  }
+  std::vector<TPassoDoCenario> passos = LerArquivoDeCenario(AArgumento);
+  // The one the command starts takes the place of one still waiting for
+  // the port (--cenario).
+  FComportamento.QuandoPronta(nullptr);
   FTocador.Tocar(AArgumento, std::move(passos));
   return "cenario=" + FTocador.Descrever() + "\n";
 }

@@ -7,14 +7,19 @@
 #include "TocadorDeCenario.h"
 #include "Vocabulario.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Balanca::Controle {
 
 class TComandosDeControle {
 public:
   explicit TComandosDeControle(TComportamento& AComportamento);
+  ~TComandosDeControle();
+  TComandosDeControle(const TComandosDeControle&) = delete;
+  TComandosDeControle& operator=(const TComandosDeControle&) = delete;
 
   // One command line without its line break; its output. Throws with the
   // message the default error box would show. "trafego" is the server's;
@@ -27,6 +32,15 @@ public:
 
   // Scenario files larger than this are no hand-written scenario.
   static constexpr std::size_t TamanhoMaximoDoCenario = 4 * 1024 * 1024;
+
+  // The steps of the scenario file ACaminho, read and checked whole; throws
+  // EFilerError naming the file, the line and why, and nothing else.
+  static std::vector<TPassoDoCenario> LerArquivoDeCenario(const std::string& ACaminho);
+  // Plays APassos from the first moment monitoring is on and the port open
+  // (--cenario), unless a scenario is started before that.
+  void TocarQuandoPronta(std::string ACaminho, std::vector<TPassoDoCenario> APassos);
+  // Runs each time a scenario has run its last step.
+  void AoTerminarCenario(std::function<void()> AAviso) { FTocador.AoTerminar(std::move(AAviso)); }
 
 private:
   std::string Despachar(const TVerbete& AVerbete, const std::string& AArgumento);

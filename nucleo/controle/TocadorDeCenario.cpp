@@ -8,8 +8,27 @@ void TTocadorDeCenario::Tocar(std::string ANome, std::vector<TPassoDoCenario> AP
   FAgenda.Cancelar();
   FReproducao.emplace(std::move(ANome), std::move(APassos));
   FParado = false;
+  FAvisado = false;
+  FPedidos = 0;
   FInicio = std::chrono::steady_clock::now();
   Vencer();
+}
+
+void TTocadorDeCenario::PedidoChegou() {
+  if (!FReproducao || FParado || FReproducao->Terminado())
+    return;
+  ++FPedidos;
+  for (const TPassoDoCenario& passo : FReproducao->VencidosNoPedido(FPedidos))
+    FExecutar(passo);
+  AvisarSeTerminou();
+}
+
+void TTocadorDeCenario::AvisarSeTerminou() {
+  if (FAvisado || !FReproducao || FParado || !FReproducao->Terminado())
+    return;
+  FAvisado = true;
+  if (FAoTerminar)
+    FAoTerminar();
 }
 
 void TTocadorDeCenario::Parar() {
@@ -55,6 +74,7 @@ void TTocadorDeCenario::Vencer() {
       break;
   }
   AgendarProximo();
+  AvisarSeTerminou();
 }
 
 void TTocadorDeCenario::AgendarProximo() {
