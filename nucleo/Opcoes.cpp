@@ -69,8 +69,10 @@ constexpr std::size_t ColunaDaDescricao = 22;
 
 std::string LinhaDaOpcao(const TOpcao& AOpcao) {
   std::string nome(AOpcao.Nome);
-  if (!AOpcao.Valor.empty())
-    nome += " " + std::string(AOpcao.Valor);
+  if (!AOpcao.Valor.empty()) {
+    nome += ' ';
+    nome += AOpcao.Valor;
+  }
   return LinhaDeAjuda(nome, AOpcao.Descricao, ColunaDaDescricao);
 }
 
