@@ -21,22 +21,25 @@ std::string_view SemEspacosNasPontas(std::string_view ATexto) {
   throw ECenarioInvalido("linha " + std::to_string(ALinha) + ": " + AMotivo);
 }
 
-// "pN": the Nth request since the start, from 1.
+// "pN": the Nth request since the start, from 1; AGatilho is "p" and a
+// digit at least.
 void LerPedido(std::string_view AGatilho, int ANumero, TPassoDoCenario& APasso) {
   const std::string_view numero = AGatilho.substr(1);
   const auto [fim, erro] =
       std::from_chars(numero.data(), numero.data() + numero.size(), APasso.Pedido);
-  const bool digitos =
-      !numero.empty() && fim == numero.data() + numero.size() && erro != std::errc::invalid_argument;
+  const bool digitos = fim == numero.data() + numero.size() && erro != std::errc::invalid_argument;
   if (!digitos || (erro == std::errc() && APasso.Pedido == 0))
     Recusar(ANumero, "pedido inválido (esperado pN, N de 1 em diante)");
   if (erro == std::errc::result_out_of_range || APasso.Pedido > PedidoMaximoDoPasso)
-    Recusar(ANumero, "pedido acima do limite (no máximo p" + std::to_string(PedidoMaximoDoPasso) + ")");
+    Recusar(ANumero,
+            "pedido acima do limite (no máximo p" + std::to_string(PedidoMaximoDoPasso) + ")");
 }
 
 void LerTempo(std::string_view AGatilho, int ANumero, TPassoDoCenario& APasso) {
-  const auto [fim, erro] = std::from_chars(AGatilho.data(), AGatilho.data() + AGatilho.size(), APasso.Ms);
-  const bool digitos = fim == AGatilho.data() + AGatilho.size() && erro != std::errc::invalid_argument;
+  const auto [fim, erro] =
+      std::from_chars(AGatilho.data(), AGatilho.data() + AGatilho.size(), APasso.Ms);
+  const bool digitos =
+      fim == AGatilho.data() + AGatilho.size() && erro != std::errc::invalid_argument;
   if (!digitos)
     Recusar(ANumero, "tempo inválido (esperados milissegundos, ou pN para o N-ésimo pedido)");
   if (erro == std::errc::result_out_of_range || APasso.Ms > MsMaximoDoPasso)
@@ -49,7 +52,9 @@ TPassoDoCenario LerPasso(std::string_view ALinha, int ANumero, const TValidarCom
   const std::string_view gatilho = ALinha.substr(0, fimDoGatilho);
   TPassoDoCenario passo;
   passo.Linha = ANumero;
-  if (gatilho.starts_with('p'))
+  // "p" and a digit: a line with no time at all ("peso 1,234") is told of
+  // its time, not of a request.
+  if (gatilho.size() > 1 && gatilho[0] == 'p' && gatilho[1] >= '0' && gatilho[1] <= '9')
     LerPedido(gatilho, ANumero, passo);
   else
     LerTempo(gatilho, ANumero, passo);

@@ -85,7 +85,8 @@ TCenarioDaPartida LerCenarioDaPartida(const TOpcoes& AOpcoes) {
   TCenarioDaPartida cenario;
   if (AOpcoes.ArquivoDoCenario.empty())
     return cenario;
-  cenario.Arquivo = ParaUtf8(std::filesystem::absolute(ParaLargo(AOpcoes.ArquivoDoCenario)).wstring());
+  cenario.Arquivo =
+      ParaUtf8(std::filesystem::absolute(ParaLargo(AOpcoes.ArquivoDoCenario)).wstring());
   cenario.Passos = Controle::TComandosDeControle::LerArquivoDeCenario(cenario.Arquivo);
   return cenario;
 }

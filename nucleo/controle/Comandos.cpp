@@ -141,7 +141,8 @@ std::string SemOTextoCitado(const std::string& AMotivo) {
 
 TComandosDeControle::TComandosDeControle(TComportamento& AComportamento)
     : FComportamento(AComportamento),
-      FTocador(AComportamento.Eventos(), [this](const TPassoDoCenario& APasso) { ExecutarPasso(APasso); }) {
+      FTocador(AComportamento.Eventos(),
+               [this](const TPassoDoCenario& APasso) { ExecutarPasso(APasso); }) {
   FComportamento.AoChegarPedido([this] { FTocador.PedidoChegou(); });
 }
 
@@ -159,10 +160,12 @@ std::vector<TPassoDoCenario> TComandosDeControle::LerArquivoDeCenario(const std:
   }
 }
 
-void TComandosDeControle::TocarQuandoPronta(std::string ACaminho, std::vector<TPassoDoCenario> APassos) {
+void TComandosDeControle::TocarQuandoPronta(std::string ACaminho,
+                                            std::vector<TPassoDoCenario> APassos) {
   FComportamento.QuandoPronta([this, caminho = std::move(ACaminho), passos = std::move(APassos)] {
     const TOrigemNoRegistro registro("cenario");
-    RegistrarNoTrafego("cenario: " + TextoVisivel(caminho) + " começa (monitoração ligada, porta aberta)");
+    RegistrarNoTrafego("cenario: " + TextoVisivel(caminho) +
+                       " começa (monitoração ligada, porta aberta)");
     FTocador.Tocar(caminho, passos);
   });
 }

@@ -17,8 +17,8 @@ namespace Balanca::Controle {
 class TFimComCenario {
 public:
   // AEncerrar closes the tool as a signal would; it runs once.
-  TFimComCenario(TComportamento& AComportamento, TComandosDeControle& AComandos,
-                 TEventos& AEventos, std::function<void()> AEncerrar);
+  TFimComCenario(TComportamento& AComportamento, TComandosDeControle& AComandos, TEventos& AEventos,
+                 std::function<void()> AEncerrar);
   ~TFimComCenario();
   TFimComCenario(const TFimComCenario&) = delete;
   TFimComCenario& operator=(const TFimComCenario&) = delete;

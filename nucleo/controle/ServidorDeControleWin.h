@@ -28,8 +28,7 @@ public:
   // shorter one, or one that never runs out while they open connections.
   // AComandos outlives it, as on Linux.
   TServidorDeControleWin(TComportamento& AComportamento, TComandosDeControle& AComandos,
-                         TEventos& AEventos,
-                         std::unique_ptr<TCanalWin> ACanal,
+                         TEventos& AEventos, std::unique_ptr<TCanalWin> ACanal,
                          int ATempoLimiteMs = TempoLimiteDaConexaoMs);
   ~TServidorDeControleWin();
   TServidorDeControleWin(const TServidorDeControleWin&) = delete;

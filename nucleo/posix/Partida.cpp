@@ -47,7 +47,8 @@ bool LerCenarioDaPartida(const TOpcoes& AOpcoes, TPartida& APartida) {
     // directory of whoever named it.
     APartida.ArquivoDoCenario =
         std::filesystem::absolute(std::filesystem::path(AOpcoes.ArquivoDoCenario)).string();
-    APartida.Cenario = Controle::TComandosDeControle::LerArquivoDeCenario(APartida.ArquivoDoCenario);
+    APartida.Cenario =
+        Controle::TComandosDeControle::LerArquivoDeCenario(APartida.ArquivoDoCenario);
   } catch (const std::exception& erro) {
     std::cerr << "balanca-virtual: --cenario: " << erro.what() << "\n";
     return false;

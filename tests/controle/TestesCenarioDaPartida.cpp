@@ -52,8 +52,8 @@ TEST(CenarioDaPartida, RecusadoAntesDeTudoComSaida2EOMotivo) {
     std::vector<std::string> opcoes;
     std::string motivo;
   } casos[] = {
-      {{"--sem-janela", "--cenario", ruim}, "--cenario: cenário recusado, nada foi tocado: " + ruim +
-                                                ": linha 2: pedido inválido"},
+      {{"--sem-janela", "--cenario", ruim},
+       "--cenario: cenário recusado, nada foi tocado: " + ruim + ": linha 2: pedido inválido"},
       {{"--cenario", ruim, "--monitorar"}, "linha 2: pedido inválido"},
       {{"--sem-janela", "--cenario", foraDeOrdem, "--terminar-com-cenario"},
        "linha 2: pedido p2 antes do passo por pedido anterior (p3)"},
@@ -110,7 +110,8 @@ TEST_P(CenarioDaPartidaNaFace, TocaDesdeQueAMonitoracaoEAPortaEstaoProntas) {
   ASSERT_TRUE(balanca.EsperarNoRegistro("cenario: " + cenario + " começa")) << balanca.Registro();
   const auto pedir = [&] {
     EXPECT_TRUE(host.Escrever("\x05"));
-    return host.LerAte([](const std::string& ALido) { return ALido.ends_with(Etx); }, PrazoGeneroso);
+    return host.LerAte([](const std::string& ALido) { return ALido.ends_with(Etx); },
+                       PrazoGeneroso);
   };
   EXPECT_EQ(pedir(), Quadro("01110"));
   EXPECT_EQ(pedir(), Quadro("02220"));
@@ -123,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Faces, CenarioDaPartidaNaFace,
                          ::testing::Values(TFaceComCenario{"SemJanela", {"--sem-janela"}, false},
                                            TFaceComCenario{"Janela", {"--monitorar"}, false},
                                            TFaceComCenario{"JanelaSemMonitorar", {}, true}),
-                         [](const ::testing::TestParamInfo<TFaceComCenario>& AInfo) { return AInfo.param.Nome; });
+                         [](const ::testing::TestParamInfo<TFaceComCenario>& AInfo) {
+                           return AInfo.param.Nome;
+                         });
 
 // --- A one-shot run -----------------------------------------------------------
 
@@ -146,8 +149,14 @@ TEST_P(RodadaUnica, TerminaComOCenarioDepoisDeTodasAsRespostas) {
                        "p3 falha atraso 400\n"
                        "p3 peso 3,000\n");
   const std::string registro = (pasta.Caminho() / "trafego.log").string();
-  std::vector<std::string> comando{BALANCA_VIRTUAL_EXECUTAVEL, "--sem-janela", "--ini", ini,
-                                   "--log", registro, "--cenario", cenario,
+  std::vector<std::string> comando{BALANCA_VIRTUAL_EXECUTAVEL,
+                                   "--sem-janela",
+                                   "--ini",
+                                   ini,
+                                   "--log",
+                                   registro,
+                                   "--cenario",
+                                   cenario,
                                    "--terminar-com-cenario"};
   if (GetParam())
     comando.push_back("--resposta-imediata");
@@ -159,8 +168,8 @@ TEST_P(RodadaUnica, TerminaComOCenarioDepoisDeTodasAsRespostas) {
   std::vector<std::string> lidos;
   for (int pedido = 1; pedido <= 3; ++pedido) {
     ASSERT_TRUE(host.Escrever("\x05"));
-    lidos.push_back(host.LerAte([](const std::string& ALido) { return ALido.ends_with(Etx); },
-                                PrazoGeneroso));
+    lidos.push_back(
+        host.LerAte([](const std::string& ALido) { return ALido.ends_with(Etx); }, PrazoGeneroso));
   }
   EXPECT_EQ(lidos, (std::vector<std::string>{Quadro("01500"), Quadro("02000"), Quadro("03000")}));
   const TResultado fim = balanca.Aguardar(PrazoGeneroso);

@@ -251,7 +251,8 @@ TEST_P(ProtocoloNaLinha, PassoPorPedidoVaiNaRespostaDoProprioPedido) {
   EXPECT_NEAR(lerPeso("request 1"), 1.11, modelo.Resolucao);
   EXPECT_EQ(F.FBalanca->Estado("cenario"), cenario + " passo 1 de 7");
   ASSERT_TRUE(F.FHost.Escrever(std::string(1, modelo.Pedido)));
-  ASSERT_TRUE(F.FBalanca->EsperarNoRegistro("sem resposta | falha: silencio")) << F.FBalanca->Registro();
+  ASSERT_TRUE(F.FBalanca->EsperarNoRegistro("sem resposta | falha: silencio"))
+      << F.FBalanca->Registro();
   NadaMais("request 2, swallowed");
   ASSERT_TRUE(F.FHost.Escrever(std::string(1, modelo.Pedido)));
   EXPECT_NEAR(lerPeso("request 3"), 3.33, modelo.Resolucao);

@@ -61,13 +61,17 @@ TEST(Cenario, UmaLinhaRuimRecusaOArquivoDizendoQualEPorque) {
       {"P3 peso 1\n", "linha 1: " + tempoInvalido},
       // A step by request: pN, N from 1, its own order beside the times'.
       {"p0 peso 1\n", "linha 1: " + pedidoInvalido},
-      {"p peso 1\n", "linha 1: " + pedidoInvalido},
-      {"pdez peso 1\n", "linha 1: " + pedidoInvalido},
-      {"p-1 peso 1\n", "linha 1: " + pedidoInvalido},
-      {"p+1 peso 1\n", "linha 1: " + pedidoInvalido},
+      {"p00 peso 1\n", "linha 1: " + pedidoInvalido},
       {"p2x peso 1\n", "linha 1: " + pedidoInvalido},
+      // No digit after the p: a line whose time is missing or mistyped.
+      {"peso 1,234\n", "linha 1: " + tempoInvalido},
+      {"p peso 1\n", "linha 1: " + tempoInvalido},
+      {"pdez peso 1\n", "linha 1: " + tempoInvalido},
+      {"p-1 peso 1\n", "linha 1: " + tempoInvalido},
+      {"p+1 peso 1\n", "linha 1: " + tempoInvalido},
       {"p10000001 peso 1\n", "linha 1: pedido acima do limite (no máximo p10000000)"},
-      {"p99999999999999999999999 peso 1\n", "linha 1: pedido acima do limite (no máximo p10000000)"},
+      {"p99999999999999999999999 peso 1\n",
+       "linha 1: pedido acima do limite (no máximo p10000000)"},
       {"p3 peso 1\n0 peso 2\np2 peso 3\n",
        "linha 3: pedido p2 antes do passo por pedido anterior (p3)"},
       {"500 peso 1\np1 peso 2\n400 peso 3\n", "linha 3: tempo 400 antes do passo anterior (500)"},
@@ -117,8 +121,8 @@ TEST(Cenario, ReproducaoEntregaOsPassosNaOrdemQuandoVencem) {
 
 TEST(Cenario, PassosPorPedidoVencemComOPedidoEPorTempoComOTempo) {
   TReproducaoDoCenario reproducao("misto.txt", LerCenario("0 peso 0\np2 instavel\np2 peso 1\n"
-                                                         "1000 peso 2\np4 peso 3\n",
-                                                         Validar));
+                                                          "1000 peso 2\np4 peso 3\n",
+                                                          Validar));
   EXPECT_EQ(reproducao.Vencidos(0, 10).size(), 1u);
   EXPECT_TRUE(reproducao.VencidosNoPedido(1).empty());
   const auto noSegundo = reproducao.VencidosNoPedido(2);
