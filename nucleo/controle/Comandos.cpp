@@ -162,11 +162,14 @@ std::vector<TPassoDoCenario> TComandosDeControle::LerArquivoDeCenario(const std:
 
 void TComandosDeControle::TocarQuandoPronta(std::string ACaminho,
                                             std::vector<TPassoDoCenario> APassos) {
-  FComportamento.QuandoPronta([this, caminho = std::move(ACaminho), passos = std::move(APassos)] {
+  // Held until then, so that the state report (and "aguardar cenario")
+  // sees it waiting, at step 0, from the start.
+  const std::string nome = TextoVisivel(ACaminho);
+  FTocador.Preparar(std::move(ACaminho), std::move(APassos));
+  FComportamento.QuandoPronta([this, nome] {
     const TOrigemNoRegistro registro("cenario");
-    RegistrarNoTrafego("cenario: " + TextoVisivel(caminho) +
-                       " começa (monitoração ligada, porta aberta)");
-    FTocador.Tocar(caminho, passos);
+    RegistrarNoTrafego("cenario: " + nome + " começa (monitoração ligada, porta aberta)");
+    FTocador.Comecar();
   });
 }
 
@@ -269,6 +272,7 @@ std::string TComandosDeControle::Estabilizar(const std::string& AArgumento) {
 
 std::string TComandosDeControle::Cenario(const std::string& AArgumento) {
   if (AArgumento == "parar") {
+    FComportamento.QuandoPronta(nullptr);
     FTocador.Parar();
     return "cenario=" + FTocador.Descrever() + "\n";
   }

@@ -28,6 +28,11 @@ public:
   // Stops the one playing, if any, and starts APassos from now: its clock
   // and its count of requests start here.
   void Tocar(std::string ANome, std::vector<TPassoDoCenario> APassos);
+  // The same in two halves, for a scenario that waits for the port
+  // (--cenario): Preparar stops the one playing and holds APassos, none
+  // run and no request counted, until Comecar starts them from then.
+  void Preparar(std::string ANome, std::vector<TPassoDoCenario> APassos);
+  void Comecar();
   void Parar();
   // A request has arrived and is about to be answered: the steps waiting
   // for it run now.
@@ -35,8 +40,8 @@ public:
   // Runs once each scenario started has run its last step (not when it is
   // stopped), after that step.
   void AoTerminar(std::function<void()> AAviso) { FAoTerminar = std::move(AAviso); }
-  // "FILE passo K de N" while it plays, "... (terminado)" or "...
-  // (parado)" after; "" before any.
+  // "FILE passo K de N" while it plays or waits to begin (K 0), "...
+  // (terminado)" or "... (parado)" after; "" before any.
   std::string Descrever() const;
 
 private:
@@ -51,6 +56,7 @@ private:
   std::chrono::steady_clock::time_point FInicio;
   unsigned long long FPedidos = 0; // since the start
   bool FParado = false;
+  bool FAguardando = false; // prepared, not begun
   bool FAvisado = false;
   std::function<void()> FAoTerminar;
 };

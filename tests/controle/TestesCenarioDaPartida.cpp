@@ -101,9 +101,13 @@ TEST_P(CenarioDaPartidaNaFace, TocaDesdeQueAMonitoracaoEAPortaEstaoProntas) {
   std::vector<std::string> opcoes{"--ini", ini, "--cenario", cenario};
   opcoes.insert(opcoes.end(), face.Opcoes.begin(), face.Opcoes.end());
   TBalancaEmExecucao balanca(pasta, BALANCA_VIRTUAL_EXECUTAVEL, ini, opcoes);
+  // A job's wait for the scenario's end, begun before it may start: it
+  // waits for it rather than finding none.
+  TProcesso aguardar({BALANCA_CONTROLE_EXECUTAVEL, "--ini", ini, "aguardar", "cenario", "120"}, {},
+                     true);
   if (face.LigarPeloControle) {
-    // Checked, and waiting: nothing plays while monitoring is off.
-    EXPECT_EQ(balanca.Estado("cenario"), "");
+    // Checked, and waiting at step 0: nothing plays while monitoring is off.
+    EXPECT_EQ(balanca.Estado("cenario"), cenario + " passo 0 de 2");
     const TResultado ligar = balanca.Controlar({"monitorar", "liga"});
     ASSERT_EQ(ligar.Status, 0) << ligar.Erros;
   }
@@ -116,6 +120,8 @@ TEST_P(CenarioDaPartidaNaFace, TocaDesdeQueAMonitoracaoEAPortaEstaoProntas) {
   EXPECT_EQ(pedir(), Quadro("01110"));
   EXPECT_EQ(pedir(), Quadro("02220"));
   EXPECT_EQ(balanca.Estado("cenario"), cenario + " passo 2 de 2 (terminado)");
+  const TResultado fimDaEspera = aguardar.Aguardar(PrazoGeneroso);
+  EXPECT_EQ(fimDaEspera.Status, 0) << fimDaEspera.Erros;
   // It played once: the tool goes on as a scale.
   EXPECT_EQ(pedir(), Quadro("02220"));
 }
