@@ -283,6 +283,8 @@ void TComportamento::ResponderSeForPedido(const std::string& ADados) {
 }
 
 TComportamento::TRespostaAoPedido TComportamento::RespostaAoPedido() {
+  if (FAoChegarPedido)
+    FAoChegarPedido();
   TRespostaAoPedido resposta;
   resposta.Leitura = FLeitura;
   resposta.Carga = StrAEnviar();
@@ -348,6 +350,27 @@ void TComportamento::EnviarRespostaAdiada(const TRespostaAoPedido& AResposta) {
   ++FPedidosRespondidos;
 }
 
+bool TComportamento::RespostasPorSair() const {
+  if (!MonitoracaoLigada())
+    return false;
+  return !FAdiadasNoTick.empty() || FAdiadasImediatas.Quantos() > 0 ||
+         (FRespostaImediata && FRespostaImediata->TemSaidaPorSair());
+}
+
+void TComportamento::QuandoPronta(std::function<void()> AAviso) {
+  FQuandoPronta = std::move(AAviso);
+  AvisarSePronta();
+}
+
+void TComportamento::AvisarSePronta() {
+  if (!FQuandoPronta || !MonitoracaoLigada() || !PortaAberta())
+    return;
+  // Once only, and cleared first: what it runs may open the port again.
+  const std::function<void()> aviso = std::move(FQuandoPronta);
+  FQuandoPronta = nullptr;
+  aviso();
+}
+
 void TComportamento::PararMonitoracaoComErro(const std::string& AMensagem) {
   PararMonitoracao();
   RegistrarErro(AMensagem, FFace.MostraErros());
@@ -372,6 +395,7 @@ void TComportamento::LigarMonitoracaoSeMarcada() {
   // A running timer keeps its period; only a stopped one starts afresh.
   else
     FTimer->Iniciar();
+  AvisarSePronta();
 }
 
 bool TComportamento::MonitoracaoLigada() const {
@@ -443,6 +467,7 @@ void TComportamento::AtivarComunicacao() {
   if (FDispositivoAberto.empty())
     RegistrarNoTrafego(LinhaDePortaAberta(porta, dispositivo));
   FDispositivoAberto = dispositivo;
+  AvisarSePronta();
 }
 
 void TComportamento::EnviarResposta(std::string_view ALeitura, std::string_view ACausa) {

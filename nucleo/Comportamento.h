@@ -19,6 +19,7 @@
 #include "Registro.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ public:
   // ForaDaPonta: when nothing waits ahead of it, returns once it has left.
   virtual bool EnviarSeEscutando(const std::string& AQuadro, bool AResposta,
                                  TAteOndeEnviar AAteOnde = TAteOndeEnviar::Driver) = 0;
+  // Frames waiting for room on the line, or requests read and not yet
+  // answered.
+  virtual bool TemSaidaPorSair() const = 0;
 };
 
 // The window's title, " - ANome" after it when a name is given (--nome).
@@ -181,7 +185,20 @@ public:
     std::string Carga;
     bool operator==(const TRespostaAoPedido&) const = default;
   };
+  // A request arriving runs AAviso first (AoChegarPedido), so that what
+  // it sets is what this reply carries: a request a fault swallows has
+  // arrived all the same.
   TRespostaAoPedido RespostaAoPedido();
+  void AoChegarPedido(std::function<void()> AAviso) { FAoChegarPedido = std::move(AAviso); }
+  // Runs AAviso once, the first time monitoring is on and the port open
+  // (at once when they are now), before the monitor reads from that port.
+  void QuandoPronta(std::function<void()> AAviso);
+  // Where either may have become true: runs that once, if it is due.
+  void AvisarSePronta();
+  // Replies still due while monitoring runs: delayed by "atraso", or
+  // waiting for room on the line. None once monitoring has stopped: those
+  // would never go.
+  bool RespostasPorSair() const;
   // The log's event for a reply that goes as AResposta says.
   TEventoDoRegistro EventoDaResposta(const TRespostaAoPedido& AResposta) const;
   // A reply the fault "atraso" holds back: with the tick it goes at the
@@ -285,6 +302,8 @@ private:
   std::string FLeituraEstabilizada;
   TInstante FEstabilizaEm;
   std::string FOrigemDaEstabilizacao;
+  std::function<void()> FAoChegarPedido;
+  std::function<void()> FQuandoPronta;
 };
 
 // The message as the default error box shows it: a full stop appended when

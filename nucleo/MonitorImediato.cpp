@@ -90,6 +90,9 @@ void TMonitorImediato::Escutar() {
     if (!porta->InstanceActive() || porta->Device() != FComportamento.DispositivoEscolhido())
       FComportamento.AtivarComunicacao();
     VigiarChegada(*porta);
+    // Listening now, and nothing read yet: a scenario waiting for this
+    // starts before the first request.
+    FComportamento.AvisarSePronta();
   } catch (const std::exception& erro) {
     PararComErro(erro.what());
   } catch (...) {

@@ -31,6 +31,7 @@ public:
   void PortaFechada() override;
   bool Escutando() const { return FVigia != nullptr || FLeituraPausada; }
   bool Ligado() const override { return Escutando() || FPartida->Ativo(); }
+  bool TemSaidaPorSair() const override { return !FSaida.empty() || !FEntrada.empty(); }
 
   // Writes AQuadro on the port being listened to, without reopening or
   // purging it: a request that came just before must still be read. False,

@@ -44,6 +44,11 @@ constexpr TOpcao Tabela[] = {
     {"--canal", &TOpcoes::PastaDoCanal, nullptr, "PASTA",
      "pasta do canal de controle (0700, do usuário), em vez da do usuário; também "
      "BALANCA_CANAL"},
+    {"--cenario", &TOpcoes::ArquivoDoCenario, nullptr, "ARQUIVO",
+     "toca o cenário ARQUIVO desde que a monitoração esteja ligada e a porta aberta"},
+    {"--terminar-com-cenario", nullptr, &TOpcoes::TerminarComCenario, "",
+     "com --sem-janela e --cenario: encerra (saída 0) depois do último passo e das respostas "
+     "devidas"},
     {"--help", nullptr, &TOpcoes::Ajuda, "", "mostra este texto (também -h)"},
     {"--version", nullptr, &TOpcoes::Versao, "", "mostra a versão"},
 };
@@ -84,6 +89,19 @@ void ValidarModelo(const TOpcoes& AOpcoes) {
   }
 }
 
+// A window is closed by its user, and a tool with nothing to play would
+// never end: the option only makes sense for a one-shot run.
+void ValidarTerminarComCenario(const TOpcoes& AOpcoes) {
+  if (!AOpcoes.TerminarComCenario)
+    return;
+  if (!AOpcoes.SemJanela)
+    throw EOpcaoInvalida("--terminar-com-cenario só com --sem-janela (uma janela fecha quando o "
+                         "usuário a fecha)");
+  if (AOpcoes.ArquivoDoCenario.empty())
+    throw EOpcaoInvalida("--terminar-com-cenario precisa de --cenario ARQUIVO (sem cenário não "
+                         "haveria quando terminar)");
+}
+
 } // namespace
 
 TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos) {
@@ -112,6 +130,7 @@ TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos) {
     opcoes.*(opcao->Texto) = valor;
   }
   ValidarModelo(opcoes);
+  ValidarTerminarComCenario(opcoes);
   return opcoes;
 }
 
@@ -128,8 +147,9 @@ std::string TextoDeAjuda() {
            "Com a balança aberta, balanca-controle a comanda de scripts.\n"
            "Saída: 0 a balança foi fechada (a janela, ou SIGTERM, SIGINT, SIGHUP);\n"
            "1 já há uma balança em execução com o mesmo arquivo de configuração;\n"
-           "2 opção desconhecida ou inválida, registro que não abre, ou nenhuma\n"
-           "tela sem --sem-janela.\n";
+           "2 opção desconhecida ou inválida, registro que não abre, cenário de\n"
+           "--cenario recusado, ou nenhuma tela sem --sem-janela.\n"
+           "Com --terminar-com-cenario, 0 também quando o cenário termina.\n";
   return texto;
 }
 

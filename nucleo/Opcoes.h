@@ -23,6 +23,8 @@ struct TOpcoes {
   std::string Protocolo;         // --protocolo; empty: [CONFIG] Protocolo
   std::string Linha;             // --linha; empty: [CONFIG] Linha
   std::string PastaDoCanal;      // --canal; empty: BALANCA_CANAL, or the user's own
+  std::string ArquivoDoCenario;  // --cenario; played once monitoring is on and the port open
+  bool TerminarComCenario = false; // --terminar-com-cenario; --sem-janela and --cenario only
 };
 
 class EOpcaoInvalida : public std::invalid_argument {
@@ -31,8 +33,9 @@ public:
 };
 
 // Options as "--ini FILE" or "--ini=FILE". Throws EOpcaoInvalida for an
-// unknown option, a missing value, a stray word, an unknown protocol or a
-// malformed line.
+// unknown option, a missing value, a stray word, an unknown protocol, a
+// malformed line, or --terminar-com-cenario without both --sem-janela and
+// --cenario.
 TOpcoes LerOpcoes(const std::vector<std::string>& AArgumentos);
 
 // The usage text, built from the same table the parser reads.

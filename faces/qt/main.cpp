@@ -2,6 +2,7 @@
 // the Qt window, or with --sem-janela the scale with no window, which starts
 // nothing of Qt's GUI.
 
+#include "Comandos.h"
 #include "Dialogos.h"
 #include "Opcoes.h"
 #include "Partida.h"
@@ -138,10 +139,13 @@ int main(int argc, char* argv[]) {
   if (opcoes.FormatoBrasileiro)
     frmPrincipal.Comportamento().UsarFormatoBrasileiro();
   frmPrincipal.setWindowTitle(QString::fromStdString(TituloDaJanela(opcoes.Nome)));
+  Controle::TComandosDeControle comandos(frmPrincipal.Comportamento());
   std::optional<Controle::TServidorDeControle> servidor;
   if (partida.Escuta)
-    servidor.emplace(frmPrincipal.Comportamento(), frmPrincipal.Eventos(),
+    servidor.emplace(frmPrincipal.Comportamento(), comandos, frmPrincipal.Eventos(),
                      partida.Escuta->TomarSoquete());
+  if (!partida.ArquivoDoCenario.empty())
+    comandos.TocarQuandoPronta(partida.ArquivoDoCenario, std::move(partida.Cenario));
   const auto sinais = FecharAoReceberSinal(frmPrincipal.Eventos(),
                                            [&frmPrincipal] { frmPrincipal.FecharPorSinal(); });
   GFecharSemTela = [&frmPrincipal] {

@@ -1,7 +1,9 @@
 #include "SemJanela.h"
 
+#include "Comandos.h"
 #include "Comportamento.h"
 #include "EventosPoll.h"
+#include "FimComCenario.h"
 #include "Registro.h"
 #include "ServidorDeControle.h"
 #include "Sinais.h"
@@ -34,13 +36,20 @@ int ExecutarSemJanela(const TOpcoes& AOpcoes, TPartida& APartida) {
   comportamento.UsarOpcoesDoModelo(AOpcoes.Protocolo, AOpcoes.Linha);
   if (AOpcoes.RespostaImediata)
     comportamento.UsarRespostaImediata();
+  Controle::TComandosDeControle comandos(comportamento);
   std::optional<Controle::TServidorDeControle> servidor;
   if (APartida.Escuta)
-    servidor.emplace(comportamento, eventos, APartida.Escuta->TomarSoquete());
-  const auto sinais = FecharAoReceberSinal(eventos, [&] {
+    servidor.emplace(comportamento, comandos, eventos, APartida.Escuta->TomarSoquete());
+  const auto fechar = [&] {
     comportamento.FormCloseSemDialogo();
     eventos.Sair(SaidaNormal);
-  });
+  };
+  const auto sinais = FecharAoReceberSinal(eventos, fechar);
+  std::optional<Controle::TFimComCenario> fimComCenario;
+  if (AOpcoes.TerminarComCenario)
+    fimComCenario.emplace(comportamento, comandos, eventos, fechar);
+  if (!APartida.ArquivoDoCenario.empty())
+    comandos.TocarQuandoPronta(APartida.ArquivoDoCenario, std::move(APartida.Cenario));
   RegistrarNoTrafego("sem janela: monitoração ligada, comandos por balanca-controle");
   comportamento.Executar([&] { comportamento.ckbMonitorarPortaClick(true); });
   const int saida = eventos.Executar();

@@ -2,6 +2,7 @@
 // options are those of the Linux program that this window can honour.
 
 #include "CanalWin.h"
+#include "Comandos.h"
 #include "Ini.h"
 #include "Opcoes.h"
 #include "Registro.h"
@@ -73,6 +74,23 @@ void Escrever(std::FILE* ASaida, const std::string& ATexto) {
   std::fflush(ASaida);
 }
 
+// --cenario's file, read and checked before anything starts, as on Linux:
+// a refused file ends the program with the reason and no window. Throws.
+struct TCenarioDaPartida {
+  std::string Arquivo; // absolute, in UTF-8
+  std::vector<TPassoDoCenario> Passos;
+};
+
+TCenarioDaPartida LerCenarioDaPartida(const TOpcoes& AOpcoes) {
+  TCenarioDaPartida cenario;
+  if (AOpcoes.ArquivoDoCenario.empty())
+    return cenario;
+  cenario.Arquivo =
+      ParaUtf8(std::filesystem::absolute(ParaLargo(AOpcoes.ArquivoDoCenario)).wstring());
+  cenario.Passos = Controle::TComandosDeControle::LerArquivoDeCenario(cenario.Arquivo);
+  return cenario;
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
@@ -92,6 +110,13 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
     Escrever(stdout, "balanca-virtual " BALANCA_VERSAO "\n");
     return SaidaNormal;
   }
+  TCenarioDaPartida cenario;
+  try {
+    cenario = LerCenarioDaPartida(opcoes);
+  } catch (const std::exception& erro) {
+    Escrever(stderr, std::string("balanca-virtual: --cenario: ") + erro.what() + "\n");
+    return SaidaUso;
+  }
   try {
     PrepararRegistro(opcoes);
     const std::string arquivoIni = opcoes.ArquivoIni.empty() ? ArquivoIni() : opcoes.ArquivoIni;
@@ -106,9 +131,13 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
       frmPrincipal.Comportamento().UsarFormatoBrasileiro();
     if (!opcoes.Nome.empty())
       SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(opcoes.Nome)).c_str());
+    Controle::TComandosDeControle comandos(frmPrincipal.Comportamento());
     std::optional<Controle::TServidorDeControleWin> servidor;
     if (canal)
-      servidor.emplace(frmPrincipal.Comportamento(), frmPrincipal.Eventos(), std::move(canal));
+      servidor.emplace(frmPrincipal.Comportamento(), comandos, frmPrincipal.Eventos(),
+                       std::move(canal));
+    if (!cenario.Arquivo.empty())
+      comandos.TocarQuandoPronta(cenario.Arquivo, std::move(cenario.Passos));
     frmPrincipal.Mostrar(AComo);
     if (opcoes.Monitorar)
       frmPrincipal.MarcarMonitoracao();

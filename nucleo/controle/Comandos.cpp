@@ -150,7 +150,49 @@ std::string SemOTextoCitado(const std::string& AMotivo) {
 
 TComandosDeControle::TComandosDeControle(TComportamento& AComportamento)
     : FComportamento(AComportamento),
-      FTocador(AComportamento.Eventos(), [this](const TPassoDoCenario& APasso) { ExecutarPasso(APasso); }) {}
+      FTocador(AComportamento.Eventos(),
+               [this](const TPassoDoCenario& APasso) { ExecutarPasso(APasso); }) {
+  FComportamento.AoChegarPedido([this] { FTocador.PedidoChegou(); });
+}
+
+TComandosDeControle::~TComandosDeControle() {
+  FComportamento.AoChegarPedido(nullptr);
+  FComportamento.QuandoPronta(nullptr);
+}
+
+TLimiteDoPeso TComandosDeControle::LimiteDeTodosOsProtocolos() {
+  long long gramas = 0;
+  for (const std::string_view nome : {"padrao", "p05", "magellan", "digitron", "quilos", "prix-a", "p03"})
+    if (const auto protocolo = ProtocoloPorNome(nome))
+      gramas = std::max({gramas, GramasMaximas(*protocolo),
+                         GramasMaximas(*protocolo, TAjustesDoProtocolo{2})});
+  return {static_cast<unsigned long long>(gramas), "o de maior alcance"};
+}
+
+std::vector<TPassoDoCenario> TComandosDeControle::LerArquivoDeCenario(const std::string& ACaminho,
+                                                                      const TLimiteDoPeso& ALimite) {
+  try {
+    return LerCenario(LerArquivoDoCenario(ACaminho), [&ALimite](std::string_view AComando) {
+      return ProblemaNoPassoAte(AComando, ALimite);
+    });
+  } catch (const ECenarioInvalido& erro) {
+    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) + ": " +
+                      erro.what());
+  }
+}
+
+void TComandosDeControle::TocarQuandoPronta(std::string ACaminho,
+                                            std::vector<TPassoDoCenario> APassos) {
+  // Held until then, so that the state report (and "aguardar cenario")
+  // sees it waiting, at step 0, from the start.
+  const std::string nome = TextoVisivel(ACaminho);
+  FTocador.Preparar(std::move(ACaminho), std::move(APassos));
+  FComportamento.QuandoPronta([this, nome] {
+    const TOrigemNoRegistro registro("cenario");
+    RegistrarNoTrafego("cenario: " + nome + " começa (monitoração ligada, porta aberta)");
+    FTocador.Comecar();
+  });
+}
 
 std::string TComandosDeControle::Executar(const std::string& ALinha) {
   const TLinhaDeComando linha = Analisar(ALinha);
@@ -174,15 +216,20 @@ void TComandosDeControle::ExecutarPasso(const TPassoDoCenario& APasso) {
 }
 
 std::string TComandosDeControle::ProblemaNoPasso(std::string_view AComando) const {
+  return ProblemaNoPassoAte(AComando, LimiteDoPeso());
+}
+
+std::string TComandosDeControle::ProblemaNoPassoAte(std::string_view AComando,
+                                                    const TLimiteDoPeso& ALimite) {
   try {
     const TLinhaDeComando linha = Analisar(AComando);
     if (!linha.Verbete->DeEstado)
       return "o comando " + linha.Nome +
              " não é de estado (use peso, gerar, sobrepeso, instavel, negativo, estabilizar ou falha)";
     if (linha.Verbete->Comando == TComando::Peso)
-      LerGramas(linha.Argumento, LimiteDoPeso());
+      LerGramas(linha.Argumento, ALimite);
     else if (linha.Verbete->Comando == TComando::Estabilizar)
-      LerEstabilizacao(linha.Argumento, LimiteDoPeso());
+      LerEstabilizacao(linha.Argumento, ALimite);
     else if (linha.Verbete->Comando == TComando::Falha)
       TFalhasNaLinha().Definir(linha.Argumento);
   } catch (const std::exception& erro) {
@@ -251,17 +298,14 @@ std::string TComandosDeControle::Estabilizar(const std::string& AArgumento) {
 
 std::string TComandosDeControle::Cenario(const std::string& AArgumento) {
   if (AArgumento == "parar") {
+    FComportamento.QuandoPronta(nullptr);
     FTocador.Parar();
     return "cenario=" + FTocador.Descrever() + "\n";
   }
-  std::vector<TPassoDoCenario> passos;
-  try {
-    passos = LerCenario(LerArquivoDoCenario(AArgumento),
-                        [this](std::string_view AComando) { return ProblemaNoPasso(AComando); });
-  } catch (const ECenarioInvalido& erro) {
-    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(AArgumento) + ": " +
-                      erro.what());
-  }
+  std::vector<TPassoDoCenario> passos = LerArquivoDeCenario(AArgumento, LimiteDoPeso());
+  // The one the command starts takes the place of one still waiting for
+  // the port (--cenario).
+  FComportamento.QuandoPronta(nullptr);
   FTocador.Tocar(AArgumento, std::move(passos));
   return "cenario=" + FTocador.Descrever() + "\n";
 }

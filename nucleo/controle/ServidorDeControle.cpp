@@ -13,10 +13,10 @@
 
 namespace Balanca::Controle {
 
-TServidorDeControle::TServidorDeControle(TComportamento& AComportamento, TEventos& AEventos,
+TServidorDeControle::TServidorDeControle(TComportamento& AComportamento,
+                                         TComandosDeControle& AComandos, TEventos& AEventos,
                                          int ASoquete)
-    : FComportamento(AComportamento), FEventos(AEventos), FComandos(AComportamento),
-      FSoquete(ASoquete) {
+    : FComportamento(AComportamento), FEventos(AEventos), FComandos(AComandos), FSoquete(ASoquete) {
   // Accepted until none is left, and never waited for.
   ::fcntl(FSoquete, F_SETFL, ::fcntl(FSoquete, F_GETFL) | O_NONBLOCK);
   FEscuta = FEventos.Vigiar(FSoquete, false, [this] { Aceitar(); });

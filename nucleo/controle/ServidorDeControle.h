@@ -20,8 +20,10 @@ namespace Balanca::Controle {
 class TServidorDeControle {
 public:
   // ASoquete: a socket already listening (TEscutaDoControle); it is closed
-  // with the server.
-  TServidorDeControle(TComportamento& AComportamento, TEventos& AEventos, int ASoquete);
+  // with the server. AComandos outlives it: a scenario started before any
+  // client (--cenario) plays with or without a channel.
+  TServidorDeControle(TComportamento& AComportamento, TComandosDeControle& AComandos,
+                      TEventos& AEventos, int ASoquete);
   ~TServidorDeControle();
   TServidorDeControle(const TServidorDeControle&) = delete;
   TServidorDeControle& operator=(const TServidorDeControle&) = delete;
@@ -66,7 +68,7 @@ private:
 
   TComportamento& FComportamento;
   TEventos& FEventos;
-  TComandosDeControle FComandos;
+  TComandosDeControle& FComandos;
   int FSoquete;
   std::unique_ptr<TVigia> FEscuta;
   std::unique_ptr<TTemporizador> FRetomar;

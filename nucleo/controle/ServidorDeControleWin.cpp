@@ -8,10 +8,10 @@
 namespace Balanca::Controle {
 
 TServidorDeControleWin::TServidorDeControleWin(TComportamento& AComportamento,
-                                               TEventos& AEventos,
+                                               TComandosDeControle& AComandos, TEventos& AEventos,
                                                std::unique_ptr<TCanalWin> ACanal,
                                                int ATempoLimiteMs)
-    : FComportamento(AComportamento), FEventos(AEventos), FComandos(AComportamento),
+    : FComportamento(AComportamento), FEventos(AEventos), FComandos(AComandos),
       FCanal(std::move(ACanal)), FTempoLimiteMs(ATempoLimiteMs) {
   FRetomar = FEventos.CriarTemporizador("FRetomarControle", PausaAposFalhaMs, true,
                                         [this] { Escutar(); });

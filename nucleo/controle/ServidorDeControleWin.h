@@ -26,8 +26,9 @@ class TServidorDeControleWin {
 public:
   // ATempoLimiteMs: TempoLimiteDaConexaoMs but in tests, which need a
   // shorter one, or one that never runs out while they open connections.
-  TServidorDeControleWin(TComportamento& AComportamento, TEventos& AEventos,
-                         std::unique_ptr<TCanalWin> ACanal,
+  // AComandos outlives it, as on Linux.
+  TServidorDeControleWin(TComportamento& AComportamento, TComandosDeControle& AComandos,
+                         TEventos& AEventos, std::unique_ptr<TCanalWin> ACanal,
                          int ATempoLimiteMs = TempoLimiteDaConexaoMs);
   ~TServidorDeControleWin();
   TServidorDeControleWin(const TServidorDeControleWin&) = delete;
@@ -81,7 +82,7 @@ private:
 
   TComportamento& FComportamento;
   TEventos& FEventos;
-  TComandosDeControle FComandos;
+  TComandosDeControle& FComandos;
   std::unique_ptr<TCanalWin> FCanal;
   int FTempoLimiteMs;
   std::unique_ptr<TVigia> FEscuta;

@@ -5,15 +5,47 @@
 namespace Balanca::Controle {
 
 void TTocadorDeCenario::Tocar(std::string ANome, std::vector<TPassoDoCenario> APassos) {
+  Preparar(std::move(ANome), std::move(APassos));
+  Comecar();
+}
+
+void TTocadorDeCenario::Preparar(std::string ANome, std::vector<TPassoDoCenario> APassos) {
   FAgenda.Cancelar();
   FReproducao.emplace(std::move(ANome), std::move(APassos));
   FParado = false;
+  FAvisado = false;
+  FAguardando = true;
+  FPedidos = 0;
+}
+
+void TTocadorDeCenario::Comecar() {
+  if (!FReproducao || !FAguardando)
+    return;
+  FAguardando = false;
   FInicio = std::chrono::steady_clock::now();
   Vencer();
 }
 
+void TTocadorDeCenario::PedidoChegou() {
+  if (!FReproducao || FAguardando || FParado || FReproducao->Terminado())
+    return;
+  ++FPedidos;
+  for (const TPassoDoCenario& passo : FReproducao->VencidosNoPedido(FPedidos))
+    FExecutar(passo);
+  AvisarSeTerminou();
+}
+
+void TTocadorDeCenario::AvisarSeTerminou() {
+  if (FAvisado || !FReproducao || FParado || !FReproducao->Terminado())
+    return;
+  FAvisado = true;
+  if (FAoTerminar)
+    FAoTerminar();
+}
+
 void TTocadorDeCenario::Parar() {
   FAgenda.Cancelar();
+  FAguardando = false;
   if (FReproducao && !FReproducao->Terminado())
     FParado = true;
 }
@@ -55,6 +87,7 @@ void TTocadorDeCenario::Vencer() {
       break;
   }
   AgendarProximo();
+  AvisarSeTerminou();
 }
 
 void TTocadorDeCenario::AgendarProximo() {

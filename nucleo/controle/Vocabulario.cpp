@@ -29,7 +29,7 @@ constexpr TVerbete Tabela[] = {
      "falhas nas respostas aos pedidos; nenhuma limpa todas",
      1, 2, true},
     {"cenario", TComando::Cenario, "ARQUIVO|parar", {},
-     "toca o cenário de ARQUIVO (linhas \"MS COMANDO\"), ou o para"},
+     "toca o cenário de ARQUIVO (linhas \"MS COMANDO\" ou \"pN COMANDO\"), ou o para"},
     {"aguardar", TComando::Aguardar, "[cenario|pedidos N] [SEGUNDOS]", {},
      "espera a balança ficar pronta (monitoração ligada, porta aberta), o último passo do "
      "cenário, ou N pedidos respondidos; 10 s por padrão; saída 1 e o motivo no fim do tempo, "

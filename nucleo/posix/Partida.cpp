@@ -1,5 +1,7 @@
 #include "Partida.h"
 
+#include "Comandos.h"
+#include "Erros.h"
 #include "Ini.h"
 #include "LugarDoIni.h"
 #include "Registro.h"
@@ -35,9 +37,30 @@ std::unique_ptr<Controle::TEscutaDoControle> AbrirCanalDeControle(const std::str
   return nullptr;
 }
 
+// Read before anything starts, so that a refused file ends the program with
+// the reason and nothing else done: no window, no channel, no port.
+bool LerCenarioDaPartida(const TOpcoes& AOpcoes, TPartida& APartida) {
+  if (AOpcoes.ArquivoDoCenario.empty())
+    return true;
+  try {
+    // As balanca-controle resolves a scenario: against the working
+    // directory of whoever named it.
+    APartida.ArquivoDoCenario =
+        std::filesystem::absolute(std::filesystem::path(AOpcoes.ArquivoDoCenario)).string();
+    APartida.Cenario =
+        Controle::TComandosDeControle::LerArquivoDeCenario(APartida.ArquivoDoCenario);
+  } catch (const std::exception& erro) {
+    std::cerr << "balanca-virtual: --cenario: " << erro.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 std::optional<int> Preparar(const TOpcoes& AOpcoes, TPartida& APartida) {
+  if (!LerCenarioDaPartida(AOpcoes, APartida))
+    return SaidaUso;
   // A follower of the log or a terminal that went away must not end the scale.
   std::signal(SIGPIPE, SIG_IGN);
   TRegistroDeTrafego& registro = TRegistroDeTrafego::Instancia();

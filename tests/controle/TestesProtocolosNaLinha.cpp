@@ -219,6 +219,71 @@ TEST_P(ProtocoloNaLinha, SoOBytePedidoDoModeloPedeOPeso) {
   EXPECT_EQ(F.FBalanca->Estado("pedidos_respondidos"), std::to_string(respondidos));
 }
 
+TEST_P(ProtocoloNaLinha, PassoPorPedidoVaiNaRespostaDoProprioPedido) {
+  // Each weight is set by the request that reads it, so the host reads the
+  // same bytes whatever the tick's phase or the machine's speed (a settling
+  // of a minute reads unstable to request 4, and sends no frame of its own
+  // as "instavel" would). Request 2
+  // is swallowed by its own step's fault and counts all the same: were it
+  // not counted, request 3 would read 2,220.
+  const TModeloNaLinha& modelo = Modelo();
+  const std::string cenario = (F.FPasta.Caminho() / "pedidos.txt").string();
+  GravarBytes(cenario, "# steps by request, one by time\n"
+                       "p1 peso 1,110\n"
+                       "p2 peso 2,220\n"
+                       "p2 falha silencio 1\n"
+                       "p3 peso 3,330\n"
+                       "60000 peso 9\n"
+                       "p4 estabilizar 4,440 60000\n"
+                       "p5 peso 5,550\n");
+  ASSERT_EQ(F.FBalanca->Controlar({"cenario", cenario}).Status, 0);
+  EXPECT_EQ(F.FBalanca->Estado("cenario"), cenario + " passo 0 de 7");
+  const auto lerPeso = [&](const std::string& AOnde) {
+    const std::string quadro = LerQuadro();
+    const TLidoPeloHost lido = modelo.Ler(quadro);
+    EXPECT_EQ(lido.Estado, "peso") << AOnde << ": " << Hex(quadro);
+    return lido.Quilos;
+  };
+  const auto lerEstado = [&](const std::string& AOnde) {
+    const std::string quadro = LerQuadro();
+    return modelo.Ler(quadro).Estado + " " + AOnde + ": " + Hex(quadro);
+  };
+
+  ASSERT_TRUE(F.FHost.Escrever(std::string(1, modelo.Pedido)));
+  EXPECT_NEAR(lerPeso("request 1"), 1.11, modelo.Resolucao);
+  EXPECT_EQ(F.FBalanca->Estado("cenario"), cenario + " passo 1 de 7");
+  ASSERT_TRUE(F.FHost.Escrever(std::string(1, modelo.Pedido)));
+  ASSERT_TRUE(F.FBalanca->EsperarNoRegistro("sem resposta | falha: silencio"))
+      << F.FBalanca->Registro();
+  NadaMais("request 2, swallowed");
+  ASSERT_TRUE(F.FHost.Escrever(std::string(1, modelo.Pedido)));
+  EXPECT_NEAR(lerPeso("request 3"), 3.33, modelo.Resolucao);
+  if (Imediata()) {
+    // A burst: each request in it is answered, and each counts.
+    ASSERT_TRUE(F.FHost.Escrever(std::string(2, modelo.Pedido)));
+  } else {
+    // The tick answers a lone request only: a doubled one is no request,
+    // and does not count.
+    ASSERT_TRUE(F.FHost.Escrever(std::string(2, modelo.Pedido)));
+    EsperarIgnorados(1);
+    NadaMais("the doubled chunk");
+    ASSERT_TRUE(F.FHost.Escrever(std::string(1, modelo.Pedido)));
+    const std::string quarto = lerEstado("request 4");
+    EXPECT_TRUE(quarto.starts_with("instavel ")) << quarto;
+    ASSERT_TRUE(F.FHost.Escrever(std::string(1, modelo.Pedido)));
+  }
+  if (Imediata()) {
+    const std::string quarto = lerEstado("request 4");
+    EXPECT_TRUE(quarto.starts_with("instavel ")) << quarto;
+  }
+  EXPECT_NEAR(lerPeso("request 5"), 5.55, modelo.Resolucao);
+  // Every request step has run; the timed one is still a minute away.
+  EXPECT_EQ(F.FBalanca->Estado("cenario"), cenario + " passo 6 de 7");
+  ASSERT_TRUE(F.FHost.Escrever(std::string(1, modelo.Pedido)));
+  EXPECT_NEAR(lerPeso("request 6"), 5.55, modelo.Resolucao);
+  NadaMais("after the scenario's requests");
+}
+
 std::string NomeDoCaso(const ::testing::TestParamInfo<ProtocoloNaLinha::ParamType>& AInfo) {
   std::string nome = std::get<0>(AInfo.param).Nome;
   std::erase(nome, '-');

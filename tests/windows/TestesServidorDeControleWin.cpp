@@ -80,12 +80,15 @@ protected:
   }
   void TearDown() override {
     FServidor.reset();
+    FComandos.reset();
     FComportamento.reset();
   }
 
   void Servir(int ATempoLimiteMs) {
+    FServidor.reset();
+    FComandos = std::make_unique<TComandosDeControle>(*FComportamento);
     FServidor = std::make_unique<TServidorDeControleWin>(
-        *FComportamento, *FEventos, std::make_unique<TCanalWin>(FIni), ATempoLimiteMs);
+        *FComportamento, *FComandos, *FEventos, std::make_unique<TCanalWin>(FIni), ATempoLimiteMs);
   }
 
   template <typename TCondicao> bool RodarAte(TCondicao ACondicao) {
@@ -113,6 +116,7 @@ protected:
   TEventosWin32* FEventos = FJanela.Eventos();
   TFaceDeTeste FFace;
   std::unique_ptr<TComportamento> FComportamento;
+  std::unique_ptr<TComandosDeControle> FComandos;
   std::unique_ptr<TServidorDeControleWin> FServidor;
 };
 
