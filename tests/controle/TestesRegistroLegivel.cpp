@@ -123,7 +123,7 @@ TEST_F(RegistroLegivel, EntradaHostilSaiEscapadaEmTodasAsFormasDoRegistro) {
       // A scenario's refusal names the line and why, and quotes nothing of
       // the file (it could be another's file).
       {{"cenario", Arquivo("primeira.txt", "\xff\x1b[31m peso 1\n")},
-       "linha 1: tempo inválido (esperados milissegundos)"},
+       "linha 1: tempo inválido (esperados milissegundos, ou pN para o N-ésimo pedido)"},
       {{"cenario", Arquivo("segunda.txt", "0 peso 1\n10 \x1b]0;titulo\x07\n")},
        "linha 2: comando desconhecido"},
       {{"peso", "\x1b[31m\x07\x08"}, R"("\x1B[31m\x07\x08")"},
