@@ -59,7 +59,7 @@ ocupar_cpu() {
 soltar_cpu() { for P in $OCUPADA; do kill "$P"; done; OCUPADA=''; }
 trap 'soltar_cpu; rm -rf "$TMP_TESTE"' EXIT
 
-# Both requests answered by the time estado asks: a probe that took the
+# Every request answered by the time estado asks: a probe that took the
 # frame `sobrepeso` sent for its reply would be gone before its own came.
 sed 's|--sem-janela|--sem-janela --resposta-imediata|' "$TMP_TESTE/pipeline.sh" >"$TMP_TESTE/imediata.sh"
 ! cmp -s "$TMP_TESTE/pipeline.sh" "$TMP_TESTE/imediata.sh" || falha "the tool's line was not found to change"
@@ -71,7 +71,7 @@ for vez in $(seq "$VEZES"); do
       PATH=$CAMINHO rodar "$nome" "$TMP_TESTE/$modo.sh" TERM 120
       soltar_cpu
       [ "$STATUS" = 0 ] || falha "$modo, socat $par, run $vez: ended with $STATUS: $(cat "$TMP_TESTE/$nome.err")"
-      grep -q '^pedidos_respondidos=2$' "$TMP_TESTE/$nome.out" ||
+      grep -q '^pedidos_respondidos=3$' "$TMP_TESTE/$nome.out" ||
         falha "$modo, socat $par, run $vez: estado: $(cat "$TMP_TESTE/$nome.out")"
     done
   done
