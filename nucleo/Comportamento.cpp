@@ -6,11 +6,13 @@
 #include "Erros.h"
 #include "EventosDeTrafego.h"
 #include "EventosDoModelo.h"
+#include "FormaDaPorta.h"
 #include "Ini.h"
 #include "LeituraAtual.h"
 #include "Portas.h"
 #include "Registro.h"
 #include "Relogio.h"
+#include "VigiaDaPorta.h"
 
 #include <cstdio>
 
@@ -371,6 +373,7 @@ void TComportamento::LiberarComunicacao() {
   FEstabilizacao.Cancelar();
   FAdiadasNoTick.clear();
   FLiberada = true;
+  FVigiaDosAvisos.reset();
   if (FDevice) {
     FecharPorta();
     FDevice.reset();
@@ -411,6 +414,9 @@ void TComportamento::AtivarComunicacao() {
   if (FDispositivoAberto.empty())
     RegistrarNoTrafego(LinhaDePortaAberta(porta, dispositivo));
   FDispositivoAberto = dispositivo;
+  if (!FVigiaDosAvisos && EhPortaPropria(dispositivo))
+    FVigiaDosAvisos = VigiarAvisosDasPortas(
+        FEventos, [](const std::string& AAviso) { RegistrarNoTrafego(AAviso); });
 }
 
 void TComportamento::EnviarResposta(std::string_view ALeitura, std::string_view ACausa) {

@@ -66,4 +66,9 @@ std::unique_ptr<TVigia> VigiarEspacoNaPorta(TEventos&, TBlockSerial&, std::funct
   throw std::logic_error("no Windows a escrita na porta espera até ir toda");
 }
 
+std::unique_ptr<TVigia> VigiarAvisosDasPortas(TEventos&,
+                                              std::function<void(const std::string&)>) {
+  return nullptr;
+}
+
 } // namespace Balanca

@@ -62,7 +62,12 @@ public:
   // Opens the terminal device at APorta for exclusive use, never blocking and
   // never as our controlling terminal; asserts DTR and RTS and purges both
   // queues. Anything that is not a terminal device is refused untouched. The
-  // line settings found there are kept for CloseSocket to put back.
+  // line settings found there are kept for CloseSocket to put back. On
+  // POSIX, APorta may also name a port the tool makes itself ("pty:PATH",
+  // "tcp://ADDR:PORT", "rfc2217://ADDR:PORT"; PortaPropria.h): made at
+  // the first opening, it outlives every close, so a host keeps its end
+  // while the scale closes and reopens; Config then keeps the scale's line
+  // without setting it on the host's end.
   void Connect(const std::string& APorta);
 
   // Line settings: raw, ABaud, ABits data bits, AParidade 'N', 'E' or 'O',
@@ -130,6 +135,10 @@ private:
   int BytesNaFila();
   // Reads what is waiting, up to about AQuantos bytes; false after a failure.
   bool LerDisponivel(int AQuantos, std::string& ADados);
+#ifndef _WIN32
+  void ConectarNaPropria();
+  bool FPropria = false; // FHandle is a copy of a pair's master of our own
+#endif
 
 #ifdef _WIN32
   void GuardarLinhaOriginal();

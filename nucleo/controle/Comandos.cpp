@@ -6,6 +6,7 @@
 #include "LeituraAtual.h"
 #include "LerGramas.h"
 #include "LerPreco.h"
+#include "PortaPropria.h"
 #include "Portas.h"
 #include "Registro.h"
 #include "TextoDeBytes.h"
@@ -277,6 +278,7 @@ std::string TComandosDeControle::Estado() const {
          "\nfalhas=" + comportamento.DescreverFalhas() +
          "\nestabilizar=" + comportamento.DescreverEstabilizacao() +
          "\ncenario=" + SemQuebras(FTocador.Descrever()) + "\n" +
+         EstadoDaPortaPropria(CaminhoDaPorta(comportamento.ArquivoIni(), porta)) +
          EstadoDoModelo();
 }
 
