@@ -2,7 +2,7 @@
 # The ports the tool makes itself, read by real clients: Debian's pyserial
 # through its own socket:// and rfc2217:// handlers and its plain serial
 # port (under balanca-host), socat as a raw TCP client, balanca-consulta on
-# the pty link. Each network form in both reply modes: the first reading
+# every form. Each network form in both reply modes: the first reading
 # and then one set by balanca-controle; a second host refused while the
 # first reads on; a host gone mid-frame, then another; line changes and
 # purges between requests; 0xFF both ways; several replies on one
@@ -84,6 +84,8 @@ testar_rede() {
   [ "$saida" = "$DEFINIDO" ] || falhar "$caso: weight set: $saida"
   [ "$(grep -c "host 127.0.0.1:[0-9]* saiu" "$LOG")" = 2 ] ||
     falhar "$caso: one connection per client expected: $(grep -F "$forma://" "$LOG")"
+  timeout 60 "$BALANCA_CONSULTA" "$forma://127.0.0.1:$porta" --vezes 2 --intervalo 100 \
+    --espera 07318 >"$PASTA/consulta" 2>&1 || falhar "$caso: balanca-consulta: $(cat "$PASTA/consulta")"
 
   if [ "$forma" = tcp ]; then esperado="segundo leu: "; else
     esperado="segundo leu: balanca-virtual: porta ocupada por 127.0.0.1:"; fi
