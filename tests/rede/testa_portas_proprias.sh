@@ -133,6 +133,21 @@ testar_rede() {
   parar_ferramenta
 }
 
+# The address written is the only one listened on: ::1 is no 127.0.0.1.
+testar_endereco() {
+  local porta saida
+  "$PYTHON" -c 'import socket; socket.socket(socket.AF_INET6).bind(("::1", 0))' 2>/dev/null ||
+    { echo "no ::1 here: address case skipped"; return; }
+  porta=$(porta_livre)
+  iniciar "tcp://[::1]:$porta" tick || return
+  esperar_ate 30 no_registro "esperando um host" || falhar "tcp on ::1: no word of waiting"
+  saida=$(cliente ler "socket://[::1]:$porta" 1)
+  [ "$saida" = "$INICIAL" ] || falhar "tcp on ::1: $saida"
+  saida=$(cliente ler "socket://127.0.0.1:$porta" 1)
+  [[ $saida == *"Connection refused"* ]] || falhar "tcp on ::1 reached on 127.0.0.1: $saida"
+  parar_ferramenta
+}
+
 # What no client should send: answered or closed, and the next one served.
 testar_hostis() {
   local porta=$1 caso saida
@@ -181,6 +196,7 @@ for modo in tick imediata; do
   esac
 done
 [ "$FORMA" = pty ] && testar_pty_ocupado
+[ "$FORMA" = tcp ] && testar_endereco
 
 [ "$FALHAS" -eq 0 ] && echo "ok" && exit 0
 exit 1
