@@ -174,8 +174,11 @@ void TComportamento::cbxPortaComunicacaoChange(int AIndice) {
     return;
   FIndiceDaPorta = AIndice;
   // The port held so far is no longer the chosen one: let it go, so that the
-  // next tick or send opens the new choice instead of the old line.
+  // next tick or send opens the new choice instead of the old line, and no
+  // host reaches a port the tool made for it any more.
   FecharPorta();
+  if (FDevice)
+    FDevice->SoltarPortaPropria();
   FFace.EstadoMudou();
 }
 
@@ -376,6 +379,7 @@ void TComportamento::LiberarComunicacao() {
   FVigiaDosAvisos.reset();
   if (FDevice) {
     FecharPorta();
+    FDevice->SoltarPortaPropria();
     FDevice.reset();
   }
 }

@@ -79,6 +79,11 @@ public:
   // RTS and DTR and closes; harmless when closed. Each step is best effort.
   void CloseSocket();
 
+  // Closes, and lets a port the tool made itself for Device() go: its host
+  // is hung up, its link removed, its address freed. For any other device,
+  // CloseSocket alone. For a port chosen no more, not for a reopening.
+  void SoltarPortaPropria();
+
   // Discards everything in the driver's input and output queues.
   void Purge();
 

@@ -80,6 +80,8 @@ public:
     return 0;
   }
 
+  void Soltar(const std::string& ADispositivo) { FPortas.erase(ADispositivo); }
+
   TAvisosDasPortas& Avisos() { return FAvisos; }
 
 private:
@@ -99,6 +101,10 @@ int AbrirPortaPropria(const std::string& ADispositivo, int& AErro) {
   const int copia = fcntl(porta->Mestre(), F_DUPFD_CLOEXEC, 0);
   AErro = copia < 0 ? errno : 0;
   return copia;
+}
+
+void SoltarPortaPropriaFeita(const std::string& ADispositivo) {
+  TPortasFeitas::Instancia().Soltar(ADispositivo);
 }
 
 void GuardarLinhaDaPortaPropria(const std::string& ADispositivo, int ABaud, int ABits,

@@ -1,7 +1,8 @@
 #pragma once
 // The ports the tool makes itself (FormaDaPorta.h): each is made at its
-// first opening and lives as long as the tool, so that the close and reopen
-// before each reply of the tick mode never hangs up a host. Behind each
+// first opening and lives until it is let go (SoltarPortaPropriaFeita) or
+// the tool ends, so that the close and reopen before each reply of the tick
+// mode never hangs up a host. Behind each
 // lies a pseudo-terminal pair whose master is the tool's end: TBlockSerial
 // opens a copy of it and works on it as on any terminal. The host's end is
 // the slave, linked at the path of "pty:PATH"; for "tcp://" and
@@ -12,7 +13,8 @@
 // /dev/pts whose pseudo-terminal is gone (what a tool that ended without
 // cleaning up leaves). Anything else there (a file, a live pseudo-terminal
 // of another program, a link elsewhere) is left, and the opening fails. The
-// link is removed when the tool ends in order, if it still leads to ours.
+// link is removed when the port is let go or the tool ends in order, if it
+// still leads to ours.
 
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ namespace Balanca {
 // made (EINVAL for a malformed form, EADDRINUSE, EBUSY for a link that is
 // not stale, ...).
 int AbrirPortaPropria(const std::string& ADispositivo, int& AErro);
+
+// Lets the port made for ADispositivo go, if one was: its thread ends, its
+// host is hung up, its link removed. The next opening makes it anew.
+void SoltarPortaPropriaFeita(const std::string& ADispositivo);
 
 // The scale's line on ADispositivo, for a network host's line to be
 // compared with. The host's end of a pair of the tool's own is the host's

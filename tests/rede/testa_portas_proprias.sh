@@ -133,7 +133,8 @@ testar_rede() {
   parar_ferramenta
 }
 
-# The address written is the only one listened on: ::1 is no 127.0.0.1.
+# The address written is the only one listened on: ::1 is no 127.0.0.1;
+# and only while its port is the chosen one.
 testar_endereco() {
   local porta saida
   "$PYTHON" -c 'import socket; socket.socket(socket.AF_INET6).bind(("::1", 0))' 2>/dev/null ||
@@ -145,6 +146,10 @@ testar_endereco() {
   [ "$saida" = "$INICIAL" ] || falhar "tcp on ::1: $saida"
   saida=$(cliente ler "socket://127.0.0.1:$porta" 1)
   [[ $saida == *"Connection refused"* ]] || falhar "tcp on ::1 reached on 127.0.0.1: $saida"
+  # Another port chosen: this one listens no more.
+  controle porta COM2 >/dev/null
+  saida=$(cliente ler "socket://[::1]:$porta" 1)
+  [[ $saida == *"Connection refused"* ]] || falhar "tcp on ::1 still listens after another port was chosen: $saida"
   parar_ferramenta
 }
 
