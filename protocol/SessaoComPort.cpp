@@ -4,8 +4,7 @@ namespace Balanca {
 
 namespace {
 
-constexpr std::uint8_t Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250,
-                       Se = 240;
+constexpr std::uint8_t Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240;
 constexpr std::uint8_t Binaria = 0, SemGoAhead = 3, ComPort = 44;
 // The server's answer to a client's request carries the request's code
 // plus this.
@@ -143,8 +142,7 @@ void TSessaoComPort::AcrescentarNaSub(std::uint8_t AByte, TEfeitosComPort& AEfei
         "subnegociação Telnet sem fim (mais de " + Numero(MaximoDaSubnegociacao) + " bytes)";
 }
 
-void TSessaoComPort::Negociar(std::uint8_t AVerbo, std::uint8_t AOpcao,
-                              TEfeitosComPort& AEfeitos) {
+void TSessaoComPort::Negociar(std::uint8_t AVerbo, std::uint8_t AOpcao, TEfeitosComPort& AEfeitos) {
   auto enviar = [&](std::uint8_t AResposta) {
     AEfeitos.Resposta += Byte(Iac) + Byte(AResposta) + Byte(AOpcao);
   };
@@ -272,8 +270,8 @@ void TSessaoComPort::MudarBaud(std::string_view AValor, TEfeitosComPort& AEfeito
   Responder(DefinirBaud, valor, AEfeitos);
 }
 
-void TSessaoComPort::MudarByte(std::uint8_t ACodigo, std::string_view AValor,
-                               std::uint8_t AMenor, std::uint8_t AMaior, std::uint8_t& ACampo,
+void TSessaoComPort::MudarByte(std::uint8_t ACodigo, std::string_view AValor, std::uint8_t AMenor,
+                               std::uint8_t AMaior, std::uint8_t& ACampo,
                                TEfeitosComPort& AEfeitos) {
   const std::uint8_t pedido = AValor.size() == 1 ? static_cast<std::uint8_t>(AValor[0]) : 0;
   if (pedido >= AMenor && pedido <= AMaior)
@@ -292,34 +290,44 @@ void TSessaoComPort::MudarControle(std::string_view AValor, TEfeitosComPort& AEf
   switch (pedido) {
   case 0:
     break;
-  case 1: case 2: case 3: case 17: case 18:
+  case 1:
+  case 2:
+  case 3:
+  case 17:
+  case 18:
     resposta = FFluxoSaida = pedido;
     break;
   case 4:
     resposta = FBreak ? 5 : 6;
     break;
-  case 5: case 6:
+  case 5:
+  case 6:
     FBreak = pedido == 5;
     resposta = pedido;
     break;
   case 7:
     resposta = FDtr ? 8 : 9;
     break;
-  case 8: case 9:
+  case 8:
+  case 9:
     FDtr = pedido == 8;
     resposta = pedido;
     break;
   case 10:
     resposta = FRts ? 11 : 12;
     break;
-  case 11: case 12:
+  case 11:
+  case 12:
     FRts = pedido == 11;
     resposta = pedido;
     break;
   case 13:
     resposta = FFluxoEntrada;
     break;
-  case 14: case 15: case 16: case 19:
+  case 14:
+  case 15:
+  case 16:
+  case 19:
     resposta = FFluxoEntrada = pedido;
     break;
   default:

@@ -30,8 +30,8 @@ TLinhaComPort LinhaComPortDe(int ABaud, int ABits, char AParidade, int AStop);
 
 // What one chunk from the client asks of the caller.
 struct TEfeitosComPort {
-  std::string Dados;    // the port's bytes, an escaped 0xFF made one again
-  std::string Resposta; // to go back to the client as it is, before any data
+  std::string Dados;               // the port's bytes, an escaped 0xFF made one again
+  std::string Resposta;            // to go back to the client as it is, before any data
   bool PurgarRecebidos = false;    // drop what the scale sent and the client has not got
   bool PurgarTransmitidos = false; // drop what the client sent and the scale has not read
   std::vector<std::string> Avisos; // news for the log
@@ -91,7 +91,7 @@ private:
   bool FRemota[256] = {}; // options the client does (it said WILL)
   bool FModemNotificado = false;
   bool FSuspensa = false;
-  std::uint8_t FFluxoSaida = 1;   // SET-CONTROL 1, 2, 3, 17 or 18
+  std::uint8_t FFluxoSaida = 1;    // SET-CONTROL 1, 2, 3, 17 or 18
   std::uint8_t FFluxoEntrada = 14; // 14, 15, 16 or 19
   bool FDtr = true;
   bool FRts = true;

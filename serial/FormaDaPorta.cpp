@@ -49,14 +49,13 @@ bool PareceIpv6(std::string_view AEndereco) {
 std::optional<std::uint16_t> LerPorta(std::string_view ATexto) {
   unsigned valor = 0;
   const auto [fim, erro] = std::from_chars(ATexto.data(), ATexto.data() + ATexto.size(), valor);
-  if (ATexto.empty() || erro != std::errc() || fim != ATexto.data() + ATexto.size() ||
-      valor < 1 || valor > 65535)
+  if (ATexto.empty() || erro != std::errc() || fim != ATexto.data() + ATexto.size() || valor < 1 ||
+      valor > 65535)
     return std::nullopt;
   return static_cast<std::uint16_t>(valor);
 }
 
-std::optional<TFormaDaPorta> LerEnderecoDeRede(TTipoDePortaPropria ATipo,
-                                               std::string_view AResto) {
+std::optional<TFormaDaPorta> LerEnderecoDeRede(TTipoDePortaPropria ATipo, std::string_view AResto) {
   TFormaDaPorta forma;
   forma.Tipo = ATipo;
   std::string_view endereco;

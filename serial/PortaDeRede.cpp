@@ -50,8 +50,8 @@ std::string TextoDoErro(int ACodigo) {
 std::string TextoDoPar(const sockaddr_storage& AEndereco, socklen_t ATamanho) {
   char host[NI_MAXHOST];
   char porta[NI_MAXSERV];
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&AEndereco), ATamanho, host, sizeof host,
-                  porta, sizeof porta, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&AEndereco), ATamanho, host, sizeof host, porta,
+                  sizeof porta, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
     return "?";
   if (AEndereco.ss_family == AF_INET6)
     return "[" + std::string(host) + "]:" + porta;
@@ -181,10 +181,11 @@ void TPortaDeRede::Rodar() {
     vigias.push_back({FAcordar[0], POLLIN, 0});
     vigias.push_back({FEscuta, POLLIN, 0});
     // With no host the scale's bytes go nowhere, as on an unplugged line.
-    const bool ler = FHost < 0 || (FParaOHost.size() < SaidaRetida && !(FSessao && FSessao->Suspensa()));
-    vigias.push_back({FPar.Escravo(),
-                      static_cast<short>((ler ? POLLIN : 0) | (FParaABalanca.empty() ? 0 : POLLOUT)),
-                      0});
+    const bool ler =
+        FHost < 0 || (FParaOHost.size() < SaidaRetida && !(FSessao && FSessao->Suspensa()));
+    vigias.push_back(
+        {FPar.Escravo(),
+         static_cast<short>((ler ? POLLIN : 0) | (FParaABalanca.empty() ? 0 : POLLOUT)), 0});
     vigias.push_back({FHost,
                       static_cast<short>((FParaABalanca.empty() ? POLLIN : 0) |
                                          (FParaOHost.empty() ? 0 : POLLOUT)),

@@ -104,7 +104,8 @@ std::string TPortaDoHost::Receber(TRelogio::time_point APrazo) {
     const ssize_t lidos = ::read(FDescritor, pedaco, sizeof pedaco);
     if (lidos > 0 && FRede) {
       // Telnet alone is no reply: wait on for data.
-      if (std::string dados = DadosDaRede(std::string_view(pedaco, static_cast<std::size_t>(lidos)));
+      if (std::string dados =
+              DadosDaRede(std::string_view(pedaco, static_cast<std::size_t>(lidos)));
           !dados.empty())
         return dados;
       continue;

@@ -32,9 +32,10 @@ std::string Bytes(std::initializer_list<int> AValores) {
 // WILL and DO COM-PORT-OPTION, then 9600 baud, 8 bits, no parity, one stop bit.
 std::string AberturaRfc2217() {
   constexpr int iac = 255, sb = 250, se = 240, will = 251, fazer = 253, comPort = 44;
-  return Bytes({iac, will, comPort, iac, fazer, comPort, iac, sb, comPort, 1, 0, 0, 0x25, 0x80,
-                iac, se, iac, sb, comPort, 2, 8, iac, se, iac, sb, comPort, 3, 1, iac, se, iac, sb,
-                comPort, 4, 1, iac, se});
+  return Bytes({iac, will, comPort, iac,  fazer, comPort, iac, sb, comPort, 1,
+                0,   0,    0x25,    0x80, iac,   se,      iac, sb, comPort, 2,
+                8,   iac,  se,      iac,  sb,    comPort, 3,   1,  iac,     se,
+                iac, sb,   comPort, 4,    1,     iac,     se});
 }
 
 } // namespace

@@ -34,8 +34,7 @@ TEST(SessaoComPort, CadaPedidoComSuaResposta) {
   const TCaso casos[] = {
       {"pyserial's opening: only COM-PORT, SGA agreed; no echo",
        B({IAC, DO, 1, IAC, WILL, 3, IAC, DO, 3, IAC, DO, 44, IAC, WILL, 44}),
-       B({IAC, WONT, 1, IAC, DO, 3, IAC, WILL, 3, IAC, WILL, 44}) + notificacao +
-           B({IAC, DO, 44})},
+       B({IAC, WONT, 1, IAC, DO, 3, IAC, WILL, 3, IAC, WILL, 44}) + notificacao + B({IAC, DO, 44})},
       {"SET-BAUDRATE 9600 echoed", B({IAC, SB, 44, 1, 0, 0, 0x25, 0x80, IAC, SE}),
        B({IAC, SB, 44, 101, 0, 0, 0x25, 0x80, IAC, SE})},
       {"SET-BAUDRATE 0 asks the one in force", B({IAC, SB, 44, 1, 0, 0, 0, 0, IAC, SE}),
