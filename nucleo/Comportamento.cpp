@@ -6,12 +6,14 @@
 #include "Erros.h"
 #include "EventosDeTrafego.h"
 #include "EventosDoModelo.h"
+#include "FormaDaPorta.h"
 #include "Ini.h"
 #include "LeituraAtual.h"
 #include "Portas.h"
 #include "Protocolos.h"
 #include "Registro.h"
 #include "Relogio.h"
+#include "VigiaDaPorta.h"
 
 #include <cstdio>
 
@@ -198,8 +200,11 @@ void TComportamento::cbxPortaComunicacaoChange(int AIndice) {
     return;
   FIndiceDaPorta = AIndice;
   // The port held so far is no longer the chosen one: let it go, so that the
-  // next tick or send opens the new choice instead of the old line.
+  // next tick or send opens the new choice instead of the old line, and no
+  // host reaches a port the tool made for it any more.
   FecharPorta();
+  if (FDevice)
+    FDevice->SoltarPortaPropria();
   FFace.EstadoMudou();
 }
 
@@ -427,8 +432,10 @@ void TComportamento::LiberarComunicacao() {
   FEstabilizacao.Cancelar();
   FAdiadasNoTick.clear();
   FLiberada = true;
+  FVigiaDosAvisos.reset();
   if (FDevice) {
     FecharPorta();
+    FDevice->SoltarPortaPropria();
     FDevice.reset();
   }
 }
@@ -467,6 +474,9 @@ void TComportamento::AtivarComunicacao() {
   if (FDispositivoAberto.empty())
     RegistrarNoTrafego(LinhaDePortaAberta(porta, dispositivo));
   FDispositivoAberto = dispositivo;
+  if (!FVigiaDosAvisos && EhPortaPropria(dispositivo))
+    FVigiaDosAvisos = VigiarAvisosDasPortas(
+        FEventos, [](const std::string& AAviso) { RegistrarNoTrafego(AAviso); });
   AvisarSePronta();
 }
 

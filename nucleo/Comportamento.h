@@ -268,6 +268,8 @@ private:
   TFormatoNumero FFormato;
   std::unique_ptr<TTemporizador> FTimer;
   std::unique_ptr<TBlockSerial> FDevice;
+  // Brings what a port the tool makes itself has to tell into the log.
+  std::unique_ptr<TVigia> FVigiaDosAvisos;
   bool FLiberada = false;
   bool FFechado = false;
   // Kept until the end: its own call may be on the stack when the close

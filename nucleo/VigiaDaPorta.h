@@ -28,4 +28,10 @@ std::unique_ptr<TVigia> VigiarPorta(TEventos& AEventos, TBlockSerial& APorta,
 std::unique_ptr<TVigia> VigiarEspacoNaPorta(TEventos& AEventos, TBlockSerial& APorta,
                                             std::function<void()> ACabe);
 
+// AAviso runs on the face's loop with each notice the ports the tool makes
+// itself have for the log (PortaPropria.h), until the watch is gone.
+// POSIX only: Windows makes no such ports, and this returns nothing there.
+std::unique_ptr<TVigia> VigiarAvisosDasPortas(TEventos& AEventos,
+                                              std::function<void(const std::string&)> AAviso);
+
 } // namespace Balanca

@@ -63,4 +63,9 @@ std::unique_ptr<TVigia> VigiarEspacoNaPorta(TEventos& AEventos, TBlockSerial& AP
   return AEventos.VigiarEvento(APorta.EventoDaEscrita(), std::move(ACabe));
 }
 
+std::unique_ptr<TVigia> VigiarAvisosDasPortas(TEventos&,
+                                              std::function<void(const std::string&)>) {
+  return nullptr;
+}
+
 } // namespace Balanca

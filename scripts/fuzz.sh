@@ -40,7 +40,7 @@ main() {
   fi
   compilar_alvos
   local falhas=0 alvo
-  for alvo in regra_do_payload pedido leitor_ini editor_ini; do
+  for alvo in regra_do_payload pedido leitor_ini editor_ini sessao_com_port; do
     rodar_alvo "$alvo" || falhas=$((falhas + 1))
   done
   [ "$falhas" -eq 0 ]

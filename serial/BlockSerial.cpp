@@ -1,8 +1,10 @@
 #include "BlockSerial.h"
 
 #include "Espera.h"
+#include "FormaDaPorta.h"
 #include "LeituraDoPar.h"
 #include "LinhaSerial.h"
+#include "PortaPropria.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,6 +92,8 @@ void TBlockSerial::Connect(const std::string& APorta) {
   CloseSocket();
   LimparErro();
   FDevice = APorta;
+  if (EhPortaPropria(APorta))
+    return ConectarNaPropria();
   // O_RDWR on a FIFO does not wait for a peer, and nothing is written before
   // the descriptor proves to be a terminal.
   const int handle = open(APorta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -110,12 +114,40 @@ void TBlockSerial::Connect(const std::string& APorta) {
     FLinhaOriginal = std::move(encontrada);
 }
 
+// A port of the tool's own: a copy of its pair's master, which stays open
+// across this object's closes. What waits is dropped as on a serial port.
+void TBlockSerial::ConectarNaPropria() {
+  int erro = 0;
+  const int handle = AbrirPortaPropria(FDevice, erro);
+  if (handle < 0) {
+    Falhar(erro);
+    return;
+  }
+  FHandle = handle;
+  FPropria = true;
+  if (const int erroAoPurgar = PurgarFilas(handle)) {
+    CloseSocket();
+    Falhar(erroAoPurgar);
+  }
+}
+
 void TBlockSerial::Config(int ABaud, int ABits, char AParidade, int AStop, bool ASoftflow,
                           bool AHardflow) {
   LimparErro();
   if (!ExigirAberto())
     return;
   termios linha{};
+  // Through a pair's master the line set would be the host's own end's:
+  // the host sets that one. The scale's is kept for a network host's to be
+  // compared with, once it proves a line the port could take.
+  if (FPropria) {
+    if (!MontarLinha(linha, ABaud, ABits, AParidade, AStop, ASoftflow, AHardflow)) {
+      Falhar(EINVAL);
+      return;
+    }
+    GuardarLinhaDaPortaPropria(FDevice, ABaud, ABits, AParidade, AStop);
+    return;
+  }
   if (tcgetattr(FHandle, &linha) != 0) {
     Falhar(errno);
     return;
@@ -135,6 +167,13 @@ void TBlockSerial::Config(int ABaud, int ABits, char AParidade, int AStop, bool 
 void TBlockSerial::CloseSocket() {
   if (FHandle < 0)
     return;
+  if (FPropria) {
+    PurgarFilas(FHandle);
+    close(FHandle);
+    FHandle = -1;
+    FPropria = false;
+    return;
+  }
   // Each step is best effort: a host that went away fails them all, and the
   // descriptor must be given back anyway. The exclusive flag outlives the
   // close on a pty, so it is cleared first or the port could not be reopened.

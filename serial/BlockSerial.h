@@ -63,7 +63,12 @@ public:
   // Opens the terminal device at APorta for exclusive use, never blocking and
   // never as our controlling terminal; asserts DTR and RTS and purges both
   // queues. Anything that is not a terminal device is refused untouched. The
-  // line settings found there are kept for CloseSocket to put back.
+  // line settings found there are kept for CloseSocket to put back. On
+  // POSIX, APorta may also name a port the tool makes itself ("pty:PATH",
+  // "tcp://ADDR:PORT", "rfc2217://ADDR:PORT"; PortaPropria.h): made at
+  // the first opening, it outlives every close, so a host keeps its end
+  // while the scale closes and reopens; Config then keeps the scale's line
+  // without setting it on the host's end.
   void Connect(const std::string& APorta);
 
   // Line settings: raw, ABaud, ABits data bits, AParidade 'N', 'E' or 'O',
@@ -74,6 +79,11 @@ public:
   // Purges both queues, puts back the line settings that Connect found, drops
   // RTS and DTR and closes; harmless when closed. Each step is best effort.
   void CloseSocket();
+
+  // Closes, and lets a port the tool made itself for Device() go: its host
+  // is hung up, its link removed, its address freed. For any other device,
+  // CloseSocket alone. For a port chosen no more, not for a reopening.
+  void SoltarPortaPropria();
 
   // Discards everything in the driver's input and output queues.
   void Purge();
@@ -145,6 +155,10 @@ private:
   int BytesNaFila();
   // Reads what is waiting, up to about AQuantos bytes; false after a failure.
   bool LerDisponivel(int AQuantos, std::string& ADados);
+#ifndef _WIN32
+  void ConectarNaPropria();
+  bool FPropria = false; // FHandle is a copy of a pair's master of our own
+#endif
 
 #ifdef _WIN32
   void GuardarLinhaOriginal();

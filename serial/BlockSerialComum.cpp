@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include <termios.h> // the line found at opening, which the device keeps
+
+#include "PortaPropria.h"
 #endif
 
 namespace Balanca {
@@ -61,6 +63,13 @@ bool TBlockSerial::Falhar(int ACodigo) {
   if (FRaiseExcept)
     throw ESynaSerError(FLastError, FLastErrorDesc);
   return false;
+}
+
+void TBlockSerial::SoltarPortaPropria() {
+  CloseSocket();
+#ifndef _WIN32
+  SoltarPortaPropriaFeita(FDevice);
+#endif
 }
 
 bool TBlockSerial::ExigirAberto() {

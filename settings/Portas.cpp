@@ -28,6 +28,17 @@ std::string NoLugarDoIni([[maybe_unused]] const std::string& AArquivoIni,
 #endif
 }
 
+// A port the tool makes itself: a network one is an address, as written;
+// "pty:PATH" puts its link at PATH, read as any other entry's path.
+std::string NoLugarDoIniOuDaRede(const std::string& AArquivoIni, const std::string& AEntrada) {
+  static constexpr std::string_view pty = "pty:";
+  if (AEntrada.rfind("tcp://", 0) == 0 || AEntrada.rfind("rfc2217://", 0) == 0)
+    return AEntrada;
+  if (AEntrada.rfind(pty, 0) == 0 && AEntrada.size() > pty.size())
+    return std::string(pty) + NoLugarDoIni(AArquivoIni, AEntrada.substr(pty.size()));
+  return NoLugarDoIni(AArquivoIni, AEntrada);
+}
+
 } // namespace
 
 int IndiceDaPorta(std::string_view AValor) {
@@ -44,7 +55,7 @@ bool EhPortaDaLista(std::string_view AValor) {
 std::string CaminhoDaPorta(const std::string& AArquivoIni, std::string_view ANomePorta) {
   std::string escolhido = LerIni(AArquivoIni, SecaoPortas, ANomePorta);
   if (!escolhido.empty())
-    return NoLugarDoIni(AArquivoIni, escolhido);
+    return NoLugarDoIniOuDaRede(AArquivoIni, escolhido);
 
   // "COMn", n from 1 written without leading zeros, leads to the system's
   // n-th serial port.

@@ -26,7 +26,10 @@ bool EhPortaDaLista(std::string_view AValor);
 // device, "COM7" or "\\.\CNCA0", and is used as written), else
 // /dev/ttyS<n-1> for "COMn" (\\.\COMn on Windows). Read afresh at every
 // call. A name that is no "COMn" and has no entry leads nowhere: the empty
-// text.
+// text. Ports the tool makes itself (serial/FormaDaPorta.h): "tcp://" and
+// "rfc2217://" entries are used as written; "pty:PATH" has its PATH read
+// as any entry's, "pty:portas/a" beside "/opt/b/balanca.INI" being
+// "pty:/opt/b/portas/a".
 std::string CaminhoDaPorta(const std::string& AArquivoIni, std::string_view ANomePorta);
 
 } // namespace Balanca

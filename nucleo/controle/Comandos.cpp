@@ -8,6 +8,7 @@
 #include "LeituraAtual.h"
 #include "LerGramas.h"
 #include "LerPreco.h"
+#include "PortaPropria.h"
 #include "Portas.h"
 #include "Protocolos.h"
 #include "Registro.h"
@@ -364,6 +365,7 @@ std::string TComandosDeControle::Estado() const {
          "\nfalhas=" + comportamento.DescreverFalhas() +
          "\nestabilizar=" + comportamento.DescreverEstabilizacao() +
          "\ncenario=" + SemQuebras(FTocador.Descrever()) + "\n" +
+         EstadoDaPortaPropria(CaminhoDaPorta(comportamento.ArquivoIni(), porta)) +
          EstadoDoModelo();
 }
 

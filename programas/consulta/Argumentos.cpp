@@ -108,6 +108,8 @@ std::string TextoDeUso() {
          "     balanca-consulta --help | --version\n"
          "Pede o peso à balança ligada em DISPOSITIVO (ENQ, 9600 8N1) e mostra\n"
          "cada resposta: os bytes em hexadecimal, o que significam e o tempo.\n"
+         "DISPOSITIVO também pode ser a porta de rede de uma balança:\n"
+         "tcp://ENDEREÇO:PORTA ou rfc2217://ENDEREÇO:PORTA.\n"
          "  --vezes N          quantos pedidos enviar (padrão 1; ou --count)\n"
          "  --intervalo MS     espera entre um pedido e o seguinte (padrão 1000;\n"
          "                     ou --interval)\n"

@@ -1,11 +1,13 @@
 #include "PortaDoHost.h"
 
 #include "Espera.h"
+#include "FormaDaPorta.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +34,10 @@ bool ConfigurarLinha(int ADescritor) {
 } // namespace
 
 TPortaDoHost::TPortaDoHost(const std::string& ACaminho) : FCaminho(ACaminho) {
+  if (ACaminho.rfind("tcp://", 0) == 0 || ACaminho.rfind("rfc2217://", 0) == 0) {
+    ConectarNaRede();
+    return;
+  }
   FDescritor = ::open(ACaminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (FDescritor < 0)
     LancarNaoFoiPossivel("abrir " + FCaminho, errno);
@@ -57,6 +63,15 @@ void TPortaDoHost::LancarOutraPontaFechou() const {
 }
 
 void TPortaDoHost::DescartarEntrada() {
+  if (FRede) {
+    // Telnet's answers are read, not dropped: a command cut in two would
+    // make the next data look like its end.
+    char pedaco[256];
+    ssize_t lidos = 0;
+    while ((lidos = ::recv(FDescritor, pedaco, sizeof pedaco, 0)) > 0)
+      DadosDaRede(std::string_view(pedaco, static_cast<std::size_t>(lidos)));
+    return;
+  }
   if (::tcflush(FDescritor, TCIFLUSH) != 0)
     LancarNaoFoiPossivel("descartar a entrada de " + FCaminho, errno);
 }
@@ -73,7 +88,8 @@ bool TPortaDoHost::Aguardar(short AEventos, TRelogio::time_point APrazo) {
 }
 
 void TPortaDoHost::Enviar(std::string_view ADados, TRelogio::time_point APrazo) {
-  const int erro = EscreverTudoOuErrno(FDescritor, ADados, APrazo);
+  const std::string escapado = FTelnet ? TSessaoComPort::Escapar(ADados) : std::string(ADados);
+  const int erro = EscreverTudoOuErrno(FDescritor, escapado, APrazo);
   if (erro == ETIMEDOUT)
     throw EPortaDoHost("prazo esgotado ao escrever em " + FCaminho);
   if (erro == EIO)
@@ -86,6 +102,14 @@ std::string TPortaDoHost::Receber(TRelogio::time_point APrazo) {
   char pedaco[256];
   while (Aguardar(POLLIN, APrazo)) {
     const ssize_t lidos = ::read(FDescritor, pedaco, sizeof pedaco);
+    if (lidos > 0 && FRede) {
+      // Telnet alone is no reply: wait on for data.
+      if (std::string dados =
+              DadosDaRede(std::string_view(pedaco, static_cast<std::size_t>(lidos)));
+          !dados.empty())
+        return dados;
+      continue;
+    }
     if (lidos > 0)
       return std::string(pedaco, static_cast<std::size_t>(lidos));
     if (lidos == 0)

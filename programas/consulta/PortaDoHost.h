@@ -11,6 +11,11 @@
 
 #include "Relogio.h"
 
+#ifndef _WIN32
+#include "SessaoComPort.h"
+
+#include <optional>
+#endif
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +35,9 @@ public:
   // parity, 1 stop bit, no flow control. Modem lines stay as they are:
   // pseudo-terminals have none, and a scale does not need them. On Windows
   // "COM2" means the port COM2 (\\.\COM2); any other name is opened as given.
+  // On POSIX, "tcp://ADDR:PORT" and "rfc2217://ADDR:PORT" connect to a
+  // scale's network port as a host does (PortaDoHostRede.cpp), the second
+  // asking for the same line through Telnet's COM-PORT-OPTION.
   explicit TPortaDoHost(const std::string& ACaminho);
   ~TPortaDoHost();
   TPortaDoHost(const TPortaDoHost&) = delete;
@@ -65,8 +73,14 @@ private:
   // Waits for AEventos on the device until APrazo; false when time ran out.
   // Throws when the other end has gone or the wait itself failed.
   bool Aguardar(short AEventos, TRelogio::time_point APrazo);
+  void ConectarNaRede();
+  // What came from the connection with Telnet's commands answered and taken
+  // out, when the scale speaks RFC 2217; as it came otherwise.
+  std::string DadosDaRede(std::string_view AChegou);
 
   int FDescritor = -1;
+  bool FRede = false;
+  std::optional<TSessaoComPort> FTelnet;
 #endif
 };
 

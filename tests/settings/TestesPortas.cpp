@@ -123,4 +123,24 @@ TEST_F(CaminhoDaPortaTeste, EntradaRelativaAoLadoDoArquivo) {
   std::filesystem::current_path(atual);
 }
 
+// The ports the tool makes itself: a pty's link is a path like any other,
+// beside the settings file; a network address is no path at all.
+TEST_F(CaminhoDaPortaTeste, PortasPropriasNoLugarCerto) {
+  const std::string arquivo = Caminho("balanca.INI");
+  EscreverBytes(arquivo, "[PORTAS]\nCOM1=pty:portas/balanca\nCOM2=pty:/run/b\nCOM3=tcp://:4001\n"
+                         "COM4=rfc2217://127.0.0.1:4002\nCOM5=tcp://[::1]:4003\n");
+  const struct {
+    const char* nome;
+    std::string caminho;
+  } casos[] = {
+      {"COM1", "pty:" + Caminho("portas/balanca")},
+      {"COM2", "pty:/run/b"},
+      {"COM3", "tcp://:4001"},
+      {"COM4", "rfc2217://127.0.0.1:4002"},
+      {"COM5", "tcp://[::1]:4003"},
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(CaminhoDaPorta(arquivo, caso.nome), caso.caminho) << caso.nome;
+}
+
 } // namespace
