@@ -189,7 +189,7 @@ testar_pty_ocupado() {
   mkdir -p "$PASTA/portas"
   echo meu >"$link"
   comecar "pty:$link" tick
-  esperar_ate 30 no_registro "File exists (pty:$link)" || falhar "pty: a file in the way: $(cat "$LOG")"
+  esperar_ate 30 no_registro "Communication error 17: " && no_registro "(pty:$link)" || falhar "pty: a file in the way: $(cat "$LOG")"
   [ "$(cat "$link")" = meu ] || falhar "pty: the file was touched"
   parar_ferramenta
 }
