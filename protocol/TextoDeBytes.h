@@ -16,4 +16,9 @@ std::string EmHexadecimal(std::string_view ABytes);
 // unexpected reply all read the same.
 std::string TextoVisivel(std::string_view ABytes);
 
+// A file's path as its user wrote it: any valid UTF-8 (accents, a Windows
+// path's backslashes, quotes) as it is; control characters and bytes that
+// are no UTF-8 as \xNN, so that a name cannot break the line it is on.
+std::string CaminhoVisivel(std::string_view ABytes);
+
 } // namespace Balanca

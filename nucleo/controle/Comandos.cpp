@@ -105,11 +105,11 @@ std::string LerArquivoDoCenario(const std::string& ACaminho) {
     return LerArquivoDoUsuario(ACaminho, TComandosDeControle::TamanhoMaximoDoCenario);
   } catch (const std::system_error& erro) {
     if (erro.code() == std::errc::file_too_large)
-      throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) +
+      throw EFilerError("cenário recusado, nada foi tocado: " + CaminhoVisivel(ACaminho) +
                         ": grande demais (no máximo " +
                         std::to_string(TComandosDeControle::TamanhoMaximoDoCenario / (1024 * 1024)) +
                         " MiB)");
-    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) + ": " +
+    throw EFilerError("cenário recusado, nada foi tocado: " + CaminhoVisivel(ACaminho) + ": " +
                       erro.code().message());
   }
 }
@@ -249,7 +249,7 @@ std::string TComandosDeControle::Cenario(const std::string& AArgumento) {
   try {
     passos = LerCenario(LerArquivoDoCenario(AArgumento), ProblemaNoPasso);
   } catch (const ECenarioInvalido& erro) {
-    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(AArgumento) + ": " +
+    throw EFilerError("cenário recusado, nada foi tocado: " + CaminhoVisivel(AArgumento) + ": " +
                       erro.what());
   }
   FTocador.Tocar(AArgumento, std::move(passos));
