@@ -27,6 +27,16 @@ readonly QUADRO_1000=' 02 30 31 30 30 30 03 ' QUADRO_SOBREPESO=' 02 53 53 53 53 
 readonly INI_ANTES=$'; Balança do caixa 3, não apagar\r\n[CONFIG]\r\nTema=claro\r\n'
 readonly INI_DEPOIS=$'\r\n[CAIXA]\r\nModelo = Prix 3 ; sem porta\r\n'
 
+# The tooltips, as the Qt window has them: the device behind the chosen
+# port (COM1, with no [PORTAS] in the file) and how the scale answers. One
+# "x y|text" a line: where the mouse rests, and what must show.
+readonly DICAS_WIN=(
+  "${CENTRO_LISTA_PORTAS[*]}|\\\\.\\COM1"
+  "${CAIXA_MONITORAR[*]}|A porta é lida a cada 500 ms; só um ENQ sozinho recebe resposta.
+Com RespostaImediata=1 em [CONFIG], cada ENQ é respondido
+assim que chega."
+)
+
 # The ends with the port list in play, one "keys|list after|end|port" a
 # line: the keys typed once a click has dropped the list, whether it is
 # dropped after them, how the program ends (a function below) and the port
@@ -119,6 +129,17 @@ mostrar_janela_win() {
   return 1
 }
 
+# Like esperar_ate, but bounded by the clock: each try starts a program
+# under Wine, which takes its own while.
+esperar_segundos_win() {
+  local fim=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$fim" ] || return 1
+    sleep 0.5
+  done
+}
+
 clicar_win() {
   timeout 30 xdotool mousemove --window "$1" "$2" "$3" click 1
 }
@@ -163,6 +184,33 @@ fotografar_janela_win() {
   import -window "$janela" "$foto" || return 1
   conferir_win "picture size" 801x477 "$(identify -format %wx%h "$foto")" || return 1
   [ -z "${BALANCA_PASTA_FOTO:-}" ] || cp "$foto" "$BALANCA_PASTA_FOTO/janela-windows.png"
+}
+
+# The tooltip the window shows now, as DICA (dica_na_janela.exe) reads it,
+# in PASTA_JANELA/dica.txt; fails while none shows.
+ler_dica_win() {
+  wine "$1" </dev/null >"$PASTA_JANELA/dica.crlf" 2>/dev/null || return 1
+  tr -d '\r' <"$PASTA_JANELA/dica.crlf" >"$PASTA_JANELA/dica.txt"
+}
+
+dica_mostra_win() {
+  ler_dica_win "$1" && [ "$(cat "$PASTA_JANELA/dica.txt")" = "$2" ]
+}
+
+# Each tooltip of DICAS_WIN, the mouse resting on its control; the number
+# that did not show what they should.
+testar_dicas_win() {
+  local dica=$1 caso lugar texto falhas=0
+  for caso in "${DICAS_WIN[@]}"; do
+    lugar=${caso%%|*} texto=${caso#*|}
+    # shellcheck disable=SC2086 # x and y
+    timeout 30 xdotool mousemove --window "$JANELA_WIN" $lugar
+    if ! esperar_segundos_win 60 dica_mostra_win "$dica" "$texto"; then
+      echo "FALHA: the tooltip at $lugar: [$(cat "$PASTA_JANELA/dica.txt" 2>/dev/null)], not [$texto]" >&2
+      falhas=$((falhas + 1))
+    fi
+  done
+  return "$falhas"
 }
 
 # WM_CLOSE (taskkill without /f), then the end of the program within a
@@ -269,14 +317,14 @@ limpar_janela_win() {
     kill -TERM "$PID_XVFB_WIN" 2>/dev/null || true
     wait "$PID_XVFB_WIN" 2>/dev/null || true
   fi
-  rm -rf "$PASTA_JANELA"
+  [ -n "${BALANCA_MANTER_PASTA:-}" ] || rm -rf "$PASTA_JANELA"
 }
 
 # PORTAS: where COM1 and COM2 lead; EXE: balanca-virtual.exe; HOST: the
-# launcher balanca-host; ESTADO: estado_da_lista.exe. A subshell, so that its
-# trap is its own.
+# launcher balanca-host; ESTADO: estado_da_lista.exe; DICA: dica_na_janela.exe.
+# A subshell, so that its trap is its own.
 testar_janela_windows() (
-  local portas=$1 exe=$2 host=$3 estado=$4 janela copia falhas=0
+  local portas=$1 exe=$2 host=$3 estado=$4 dica=$5 janela copia falhas=0
   usar_utf8_no_wine
   export WINEDEBUG=-all
   if [ ! -x "$host" ]; then
@@ -303,6 +351,7 @@ testar_janela_windows() (
   conferir_win "Enviar peso" "$QUADRO_1000" "$(ler_quadro_win)" || falhas=$((falhas + 1))
   # A window that has answered a click has been painted: the picture now.
   fotografar_janela_win "$janela" || falhas=$((falhas + 1))
+  testar_dicas_win "$dica" || falhas=$((falhas + $?))
   clicar_win "$janela" "${CENTRO_SOBREPESO[@]}"
   conferir_win "Sobrepeso" "$QUADRO_SOBREPESO" "$(ler_quadro_win)" || falhas=$((falhas + 1))
   clicar_win "$janela" "${CAIXA_MONITORAR[@]}"
