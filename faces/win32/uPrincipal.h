@@ -59,6 +59,7 @@ private:
                      DWORD AEstilo, int ALeft, int ATop, int AWidth, int AHeight);
   void OrdenarControles();
   void CriarDicas(HINSTANCE AInstancia);
+  void ProtegerListaDasPortas();
   // The tooltip's text for AControle, asked each time it shows.
   std::string TextoDaDica(HWND AControle) const;
   LRESULT Notificacao(const NMHDR& ACabecalho, LPARAM AL);

@@ -102,6 +102,33 @@ void TfrmPrincipal::CriarControles(HINSTANCE AInstancia) {
   CaberTexto(ckbMonitorarPorta, 281 - GetSystemMetrics(SM_CXMENUCHECK) - 6);
   OrdenarControles();
   CriarDicas(AInstancia);
+  ProtegerListaDasPortas();
+}
+
+namespace {
+
+// The port list's drop-down is a top-level window of its own, and taskkill
+// sends WM_CLOSE to every one: the default handling destroys it, and the
+// list shows no port from then on. Closed as Escape closes it instead, the
+// list and its choice stay, as when the close comes while an error box
+// holds the window (a save that failed).
+LRESULT CALLBACK TratarListaSuspensa(HWND AJanela, UINT AMensagem, WPARAM AW, LPARAM AL,
+                                     UINT_PTR, DWORD_PTR ACaixa) {
+  if (AMensagem == WM_CLOSE) {
+    SendMessageW(reinterpret_cast<HWND>(ACaixa), CB_SHOWDROPDOWN, FALSE, 0);
+    return 0;
+  }
+  return DefSubclassProc(AJanela, AMensagem, AW, AL);
+}
+
+} // namespace
+
+void TfrmPrincipal::ProtegerListaDasPortas() {
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  if (GetComboBoxInfo(cbxPortaComunicacao, &info) && info.hwndList)
+    SetWindowSubclass(info.hwndList, &TratarListaSuspensa, 1,
+                      reinterpret_cast<DWORD_PTR>(cbxPortaComunicacao));
 }
 
 // The tooltips the Qt window has: where the chosen port leads and how the

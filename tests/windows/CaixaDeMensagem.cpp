@@ -1,6 +1,7 @@
 // caixa_de_mensagem: the text of the message box the tool shows (its title
 // is the application's name), in UTF-8; then the box's OK, as a user
-// would click it. Status 1 when no such box is up.
+// would click it, unless the argument --deixar leaves the box up. Status 1
+// when no such box is up.
 
 #include <cstdio>
 #include <string>
@@ -36,7 +37,8 @@ std::string EmUtf8(const std::wstring& ATexto) {
 
 } // namespace
 
-int main() {
+int main(int AQuantos, char** AArgumentos) {
+  const bool deixar = AQuantos > 1 && std::string(AArgumentos[1]) == "--deixar";
   HWND caixa = nullptr;
   EnumWindows(&Examinar, reinterpret_cast<LPARAM>(&caixa));
   HWND texto = caixa ? GetDlgItem(caixa, IdDoTexto) : nullptr;
@@ -45,6 +47,7 @@ int main() {
   std::wstring lido(static_cast<std::size_t>(GetWindowTextLengthW(texto)) + 1, L'\0');
   lido.resize(static_cast<std::size_t>(GetWindowTextW(texto, lido.data(), static_cast<int>(lido.size()))));
   std::fputs(EmUtf8(lido).c_str(), stdout);
-  PostMessageW(caixa, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  if (!deixar)
+    PostMessageW(caixa, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   return 0;
 }

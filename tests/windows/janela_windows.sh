@@ -140,6 +140,17 @@ esperar_segundos_win() {
   done
 }
 
+# What the tool's message box shows, as CAIXA (caixa_de_mensagem.exe, with
+# the ARGUMENTS that follow) reads it before it clicks OK, in
+# PASTA_JANELA/caixa.txt without the CR that its text-mode output adds;
+# fails while no box is up. Through a file, as wine_teste.sh explains.
+ler_caixa_win() {
+  local caixa=$1
+  shift
+  wine "$caixa" "$@" </dev/null >"$PASTA_JANELA/caixa.crlf" 2>/dev/null || return 1
+  tr -d '\r' <"$PASTA_JANELA/caixa.crlf" >"$PASTA_JANELA/caixa.txt"
+}
+
 clicar_win() {
   timeout 30 xdotool mousemove --window "$1" "$2" "$3" click 1
 }
@@ -303,9 +314,53 @@ testar_fechamentos_win() {
   return "$falhas"
 }
 
+# A close whose save fails, its error box up, when taskkill's WM_CLOSE
+# reaches every top-level window of the program, the port list's drop-down
+# among them: the list must go on showing the port chosen, COM3. The
+# settings file is made immutable, which refuses the save to root too.
+# Then the box's OK ends the program. The number of checks that failed.
+testar_fechar_com_caixa_win() {
+  local host=$1 exe=$2 estado=$3 caixa=$4 falhas=0 fim=0 arquivo=$PASTA_JANELA/balanca-virtual.INI
+  ini_com_porta_win COM3 >"$arquivo"
+  mostrar_janela_win "$host" "$exe" || return 1
+  if ! chattr +i "$arquivo" 2>/dev/null; then
+    echo "The immutable flag cannot be set here: the close with a failed save is not tried." >&2
+    fechar_janela_win
+    return 0
+  fi
+  wine taskkill /im balanca-virtual.exe </dev/null >"$PASTA_JANELA/taskkill.log" 2>&1 || true
+  if ! esperar_segundos_win 120 ler_caixa_win "$caixa" --deixar; then
+    echo "FALHA: no error box within 120 s of the close whose save fails" >&2
+    chattr -i "$arquivo"
+    return 1
+  fi
+  grep -q "Não foi possível gravar o arquivo de configuração" "$PASTA_JANELA/caixa.txt" || {
+    echo "FALHA: the box says [$(cat "$PASTA_JANELA/caixa.txt")]" >&2
+    falhas=$((falhas + 1))
+  }
+  # Not a bound on anything: time for the box's loop to take the other
+  # WM_CLOSEs taskkill posted, after which the list is read.
+  sleep 1
+  conferir_win "the port list with the box up" "2 fechada" "$(lista_win "$estado")" ||
+    falhas=$((falhas + 1))
+  ler_caixa_win "$caixa" || falhas=$((falhas + 1))
+  chattr -i "$arquivo"
+  if ! esperar_ate 60 processo_terminou "$PID_JANELA"; then
+    echo "FALHA: the program did not end within 60 s of the box's OK" >&2
+    return $((falhas + 1))
+  fi
+  wait "$PID_JANELA" || fim=$?
+  PID_JANELA=""
+  conferir_win "the status after the failed save" 0 "$fim" || falhas=$((falhas + 1))
+  conferir_win "the settings file after the failed save" "$(ini_com_porta_win COM3 | od -An -c)" \
+    "$(od -An -c "$arquivo")" || falhas=$((falhas + 1))
+  return "$falhas"
+}
+
 # Ends whatever is still running, on every way out: the program's whole tree,
 # the pair, the display. The Wine server is the fixture's, and stays.
 limpar_janela_win() {
+  chattr -i "$PASTA_JANELA/balanca-virtual.INI" 2>/dev/null || true
   if [ -n "$PID_JANELA" ]; then
     kill -TERM -- "-$PID_JANELA" 2>/dev/null || true
     esperar_ate 10 processo_terminou "$PID_JANELA" || kill -KILL -- "-$PID_JANELA" 2>/dev/null || true
@@ -321,10 +376,10 @@ limpar_janela_win() {
 }
 
 # PORTAS: where COM1 and COM2 lead; EXE: balanca-virtual.exe; HOST: the
-# launcher balanca-host; ESTADO: estado_da_lista.exe; DICA: dica_na_janela.exe.
-# A subshell, so that its trap is its own.
+# launcher balanca-host; ESTADO: estado_da_lista.exe; DICA: dica_na_janela.exe;
+# CAIXA: caixa_de_mensagem.exe. A subshell, so that its trap is its own.
 testar_janela_windows() (
-  local portas=$1 exe=$2 host=$3 estado=$4 dica=$5 janela copia falhas=0
+  local portas=$1 exe=$2 host=$3 estado=$4 dica=$5 caixa=$6 janela copia falhas=0
   usar_utf8_no_wine
   export WINEDEBUG=-all
   if [ ! -x "$host" ]; then
@@ -363,5 +418,6 @@ testar_janela_windows() (
   conferir_win "settings file after the close" "$(ini_com_porta_win COM1 | od -An -c)" \
     "$(od -An -c "$PASTA_JANELA/balanca-virtual.INI")" || falhas=$((falhas + 1))
   testar_fechamentos_win "$host" "$copia" "$estado" || falhas=$((falhas + $?))
+  testar_fechar_com_caixa_win "$host" "$copia" "$estado" "$caixa" || falhas=$((falhas + $?))
   [ "$falhas" -eq 0 ]
 )

@@ -16,16 +16,6 @@ readonly MENSAGENS_WIN=(
   "--sem-janela --voar|2|balanca-virtual: opção desconhecida: --voar|nenhuma"
 )
 
-# What the box shows, as CAIXA (caixa_de_mensagem.exe) reads it before it
-# clicks OK, in PASTA_JANELA/caixa.txt without the CR that its text-mode
-# output adds; fails while no box is up. Through a file, as wine_teste.sh
-# explains.
-ler_caixa_win() {
-  local caixa=$1
-  wine "$caixa" </dev/null >"$PASTA_JANELA/caixa.crlf" 2>/dev/null || return 1
-  tr -d '\r' <"$PASTA_JANELA/caixa.crlf" >"$PASTA_JANELA/caixa.txt"
-}
-
 # The program's stream (both, as the launcher merges them), without
 # Windows' line ends and the last one.
 fluxo_win() {
