@@ -168,7 +168,8 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
     avisos.Recusar(std::string("balanca-virtual: ") + erro.what() + "\n");
     return SaidaJaEmExecucao;
   } catch (const std::exception& erro) {
-    // Standard error too: without a display (Wine with none) no box shows.
+    // On standard error as well as in the box: without a display (Wine
+    // with none) no box shows.
     avisos.Recusar(std::string("balanca-virtual: ") + erro.what() + "\n");
     return 1;
   }
