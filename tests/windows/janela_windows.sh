@@ -37,14 +37,14 @@ Com RespostaImediata=1 em [CONFIG], cada ENQ é respondido
 assim que chega."
 )
 
-# The ends with the port list in play, one "keys|list after|end|port" a
-# line: the keys typed once a click has dropped the list, whether it is
-# dropped after them, how the program ends (a function below) and the port
-# the settings file must say then.
+# The ends with the port list in play, one "keys|list after|end|port|last
+# line" a line: the keys typed once a click has dropped the list, whether it
+# is dropped after them, how the program ends (a function below), the port
+# the settings file must say then and the log's last line.
 readonly FECHAMENTOS_COM_A_LISTA=(
-  "Escape|fechada|fechar_janela_win|COM1"
-  "Down Down|aberta|fechar_janela_win|COM3"
-  "Escape Down Down|fechada|encerrar_sessao_win|COM3"
+  "Escape|fechada|fechar_janela_win|COM1|fim"
+  "Down Down|aberta|fechar_janela_win|COM3|fim"
+  "Escape Down Down|fechada|encerrar_sessao_win|COM3|fim (fim da sessão)"
 )
 
 PASTA_JANELA="" PID_XVFB_WIN="" PID_JANELA="" JANELA_WIN=""
@@ -295,9 +295,9 @@ ini_com_porta_win() {
 # Each end of FECHAMENTOS_COM_A_LISTA on a fresh program and settings file;
 # the number of cases that failed.
 testar_fechamentos_win() {
-  local host=$1 exe=$2 estado=$3 caso teclas lista fim porta falhas=0 indice
+  local host=$1 exe=$2 estado=$3 caso teclas lista fim porta ultima falhas=0 indice
   for caso in "${FECHAMENTOS_COM_A_LISTA[@]}"; do
-    IFS='|' read -r teclas lista fim porta <<<"$caso"
+    IFS='|' read -r teclas lista fim porta ultima <<<"$caso"
     indice=$((${porta#COM} - 1))
     ini_com_porta_win >"$PASTA_JANELA/balanca-virtual.INI"
     mostrar_janela_win "$host" "$exe" || { falhas=$((falhas + 1)); continue; }
@@ -310,6 +310,9 @@ testar_fechamentos_win() {
     conferir_win "settings file after [$teclas] and $fim" \
       "$(ini_com_porta_win "$porta" | od -An -c)" \
       "$(od -An -c "$PASTA_JANELA/balanca-virtual.INI")" || falhas=$((falhas + 1))
+    conferir_win "the log's last line after $fim" "$ultima" \
+      "$(tail -n 1 "$PASTA_JANELA/wine.log" | tr -d '\r' | sed -E 's/^[0-9-]+ [0-9:.]+ //')" ||
+      falhas=$((falhas + 1))
   done
   return "$falhas"
 }
