@@ -148,6 +148,10 @@ int ExecutarSemJanelaWin(const TOpcoes& AOpcoes, const std::string& AArquivoIni,
     if (ACanal)
       servidor.emplace(semJanela.Comportamento(), semJanela.Eventos(), std::move(ACanal));
     GJanela = semJanela.Janela();
+    // A process started in a group of its own (CREATE_NEW_PROCESS_GROUP,
+    // as a launcher or a script may start it) has Ctrl+C turned off:
+    // turned on again, for Ctrl+C is how its user ends it.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(&AoEventoDoConsole, TRUE);
     RegistrarNoTrafego("sem janela: monitoração ligada, comandos por balanca-controle");
     semJanela.Comportamento().Executar(
