@@ -33,6 +33,15 @@ std::string TituloDaJanela(std::string_view ANome) {
   return titulo;
 }
 
+std::string_view DicaDaMonitoracao(bool ARespostaImediata) {
+  if (ARespostaImediata)
+    return "Resposta imediata: cada ENQ é respondido assim que chega, na ordem\n"
+           "em que veio; os outros bytes são ignorados.";
+  return "A porta é lida a cada 500 ms; só um ENQ sozinho recebe resposta.\n"
+         "Com RespostaImediata=1 em [CONFIG], cada ENQ é respondido\n"
+         "assim que chega.";
+}
+
 std::string TextoDoErroPadrao(std::string_view AMensagem) {
   // In UTF-8 every byte of a character beyond ASCII lies above the full stop.
   std::string texto(AMensagem);

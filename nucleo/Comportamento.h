@@ -314,5 +314,8 @@ std::string TextoDoErroPadrao(std::string_view AMensagem);
 // The request monitor's dialog: its title and its text.
 inline constexpr std::string_view TituloDoErroDoMonitor = "Erro";
 std::string TextoDoErroDoMonitor(std::string_view AMensagem);
+// The monitoring box's tooltip: how the scale answers, every 500 ms or each
+// ENQ at once. In short lines: one line ran past the window.
+std::string_view DicaDaMonitoracao(bool ARespostaImediata);
 
 } // namespace Balanca

@@ -141,4 +141,8 @@ std::string TextoJson(std::string_view ATexto) {
   return saida + "\"";
 }
 
+std::string CaminhoVisivel(std::string_view ABytes) {
+  return TextoLegivel(ABytes, ABytes.size() * 4 + 16);
+}
+
 } // namespace Balanca

@@ -31,4 +31,9 @@ std::string TextoLegivel(std::string_view ATexto, std::size_t AMaximo);
 // that is valid UTF-8 (TextoLegivel's) gives a valid string.
 std::string TextoJson(std::string_view ATexto);
 
+// A file's path as its user wrote it: any valid UTF-8 (accents, a Windows
+// path's backslashes, quotes) as it is; control characters and bytes that
+// are no UTF-8 as \xNN, so that a name cannot break the line it is on.
+std::string CaminhoVisivel(std::string_view ABytes);
+
 } // namespace Balanca

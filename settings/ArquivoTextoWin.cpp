@@ -2,7 +2,9 @@
 
 #include "TextoWin.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -254,9 +256,50 @@ std::optional<std::string> LerArquivoTexto(const std::string& APath, bool AExigi
 
 namespace {
 
+// The file's whole text through AHandle, from its start; at most one byte
+// past TamanhoMaximoArquivoTexto, which is enough to see it differ.
+std::string LerDoInicio(HANDLE AHandle) {
+  LARGE_INTEGER inicio{};
+  if (!SetFilePointerEx(AHandle, inicio, nullptr, FILE_BEGIN))
+    Falhar();
+  std::string texto;
+  char bloco[1 << 16];
+  DWORD n = 0;
+  do {
+    if (!ReadFile(AHandle, bloco, sizeof bloco, &n, nullptr))
+      Falhar();
+    texto.append(bloco, n);
+  } while (n > 0 && texto.size() <= TamanhoMaximoArquivoTexto);
+  return texto;
+}
+
+// Writes ATexto over the file itself, for a folder that refuses the
+// temporary file (a file the user may write in a folder only an
+// administrator may, such as one under Program Files): false when the file
+// is no longer as read. Others may read it meanwhile, no one may write.
+bool GravarNoLugar(const std::wstring& ADestino, const std::string& ALido, std::string_view ATexto) {
+  THandle arquivo(CreateFileW(ADestino.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!arquivo.Valido())
+    Falhar();
+  if (LerDoInicio(arquivo.Handle()) != ALido)
+    return false;
+  LARGE_INTEGER inicio{};
+  if (!SetFilePointerEx(arquivo.Handle(), inicio, nullptr, FILE_BEGIN))
+    Falhar();
+  EscreverTudoOuLancar(arquivo.Handle(), ATexto);
+  if (!SetEndOfFile(arquivo.Handle()) || !FlushFileBuffers(arquivo.Handle()))
+    Falhar();
+  arquivo.Fechar();
+  return true;
+}
+
 // The whole of ATexto in place of the file at APath (a link's target), or a
-// new file: written beside it, flushed, then put in its place.
-void SubstituirArquivoTexto(const std::string& APath, std::string_view ATexto) {
+// new file: written beside it, flushed, then put in its place. ALido: what
+// the file held when read, none when it was not there. False when the file
+// is no longer as read.
+bool SubstituirArquivoTexto(const std::string& APath, const std::optional<std::string>& ALido,
+                            std::string_view ATexto) {
   const std::wstring destino = ParaLargo(APath);
   if (destino.empty())
     FalharCom(ERROR_PATH_NOT_FOUND);
@@ -270,8 +313,12 @@ void SubstituirArquivoTexto(const std::string& APath, std::string_view ATexto) {
 
   std::wstring caminhoTemporario;
   THandle novo(CriarTemporario(destino, caminhoTemporario));
-  if (!novo.Valido())
-    Falhar();
+  if (!novo.Valido()) {
+    const DWORD erro = GetLastError();
+    if (erro == ERROR_ACCESS_DENIED && existe && ALido)
+      return GravarNoLugar(destino, *ALido, ATexto);
+    FalharCom(erro);
+  }
   TArquivoTemporario temporario(caminhoTemporario);
   EscreverTudoOuLancar(novo.Handle(), ATexto);
   if (!FlushFileBuffers(novo.Handle()))
@@ -279,6 +326,7 @@ void SubstituirArquivoTexto(const std::string& APath, std::string_view ATexto) {
   novo.Fechar();
   ColocarNoLugar(temporario.Caminho(), destino, existe, atributos);
   temporario.Colocado();
+  return true;
 }
 
 } // namespace
@@ -299,8 +347,8 @@ void MudarArquivoTexto(const std::string& APath, const TMudancaDeTexto& AMudanca
     // made afresh on what the file holds now.
     if (LerArquivoTexto(destino) != lido)
       continue;
-    SubstituirArquivoTexto(destino, *novo);
-    return;
+    if (SubstituirArquivoTexto(destino, lido, *novo))
+      return;
   }
   throw std::system_error(EAGAIN, std::generic_category());
 }

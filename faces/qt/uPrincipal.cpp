@@ -30,18 +30,6 @@ TFormatoNumero FormatoDoUsuario() {
   return {local.decimalPoint().toStdString(), local.groupSeparator().toStdString()};
 }
 
-// How the window answers, as the check box's tooltip tells it: every 500 ms
-// by default, or at once with RespostaImediata=1 in [CONFIG] or the option
-// --resposta-imediata. Broken into short lines: one line ran past the
-// window.
-const QString DicaPadrao =
-    QStringLiteral("A porta é lida a cada 500 ms; só um ENQ sozinho recebe resposta.\n"
-                   "Com RespostaImediata=1 em [CONFIG], cada ENQ é respondido\n"
-                   "assim que chega.");
-const QString DicaImediata =
-    QStringLiteral("Resposta imediata: cada ENQ é respondido assim que chega, na ordem\n"
-                   "em que veio; os outros bytes são ignorados.");
-
 } // namespace
 
 TfrmPrincipal::TfrmPrincipal(const std::string& AArquivoIni, QWidget* AParent)
@@ -115,8 +103,8 @@ void TfrmPrincipal::EstadoMudou() {
   edtPesoAtual->setText(ParaQString(FComportamento->Leitura()));
   cbxPortaComunicacao->setCurrentIndex(FComportamento->IndiceDaPorta());
   ckbMonitorarPorta->setChecked(FComportamento->MonitoracaoMarcada());
-  ckbMonitorarPorta->setToolTip(FComportamento->RespostaImediataLigada() ? DicaImediata
-                                                                           : DicaPadrao);
+  ckbMonitorarPorta->setToolTip(
+      ParaQString(DicaDaMonitoracao(FComportamento->RespostaImediataLigada())));
   AtualizarDicasDasPortas();
 }
 

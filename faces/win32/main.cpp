@@ -1,5 +1,6 @@
-// balanca-virtual.exe: the options, the window, the message loop. The
-// options are those of the Linux program that this window can honour.
+// balanca-virtual.exe: the options, then the window and its message loop,
+// or the scale with no window (--sem-janela). The options are the Linux
+// program's.
 
 #include "CanalWin.h"
 #include "Comandos.h"
@@ -7,6 +8,7 @@
 #include "Opcoes.h"
 #include "Registro.h"
 #include "SaidaDireta.h"
+#include "SemJanelaWin.h"
 #include "ServidorDeControleWin.h"
 #include "TextoWin.h"
 #include "uPrincipal.h"
@@ -28,11 +30,28 @@ namespace {
 constexpr int SaidaNormal = 0;
 constexpr int SaidaJaEmExecucao = 1;
 constexpr int SaidaUso = 2;
+constexpr const wchar_t* TituloDasMensagens = L"Balança virtual";
 
-// The scale with no window is the Linux program's alone.
-void RecusarOQueNaoHaAqui(const TOpcoes& AOpcoes) {
-  if (AOpcoes.SemJanela)
-    throw EOpcaoInvalida("--sem-janela não existe na versão para Windows");
+// Read before the options are: a refusal of the options is shown where the
+// scale with no window's user looks, its console, and nowhere else.
+bool PedeSemJanela(const std::vector<std::string>& AArgumentos) {
+  for (const std::string& argumento : AArgumentos)
+    if (argumento == "--sem-janela")
+      return true;
+  return false;
+}
+
+// A program of the window's subsystem has no console: the scale with no
+// window takes the one it was started from (cmd, PowerShell), or a new one
+// when there is none, so that its user sees the log and Ctrl+C reaches it.
+// A stream already redirected (a file, a pipe, Wine's terminal) stays.
+void UsarConsole() {
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole())
+    return;
+  if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN)
+    (void)std::freopen("CONOUT$", "w", stdout);
+  if (GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_UNKNOWN)
+    (void)std::freopen("CONOUT$", "w", stderr);
 }
 
 std::unique_ptr<TSaidaDireta> AbrirRegistro(const std::string& AArquivo) {
@@ -69,10 +88,30 @@ std::unique_ptr<TCanalWin> AbrirCanalDeControle(const std::string& AArquivoIni) 
   return nullptr;
 }
 
-void Escrever(std::FILE* ASaida, const std::string& ATexto) {
-  std::fputs(ATexto.c_str(), ASaida);
-  std::fflush(ASaida);
-}
+// Where the program tells its user something before, or instead of, its
+// window: the stream, as on Linux, and for the window's user, who has no
+// console to read it in, a message box with the same words.
+class TAvisos {
+public:
+  explicit TAvisos(bool ASemJanela) : FSemJanela(ASemJanela) {}
+
+  void Informar(const std::string& ATexto) const { Mostrar(stdout, ATexto, MB_ICONINFORMATION); }
+  void Recusar(const std::string& ATexto) const { Mostrar(stderr, ATexto, MB_ICONERROR); }
+
+private:
+  void Mostrar(std::FILE* ASaida, const std::string& ATexto, UINT AIcone) const {
+    std::fputs(ATexto.c_str(), ASaida);
+    std::fflush(ASaida);
+    if (FSemJanela)
+      return;
+    std::string texto = ATexto;
+    while (!texto.empty() && texto.back() == '\n')
+      texto.pop_back();
+    MessageBoxW(nullptr, ParaLargo(texto).c_str(), TituloDasMensagens, MB_OK | AIcone);
+  }
+
+  bool FSemJanela;
+};
 
 // --cenario's file, read and checked before anything starts, as on Linux:
 // a refused file ends the program with the reason and no window. Throws.
@@ -80,6 +119,33 @@ struct TCenarioDaPartida {
   std::string Arquivo; // absolute, in UTF-8
   std::vector<TPassoDoCenario> Passos;
 };
+
+int ExecutarJanela(HINSTANCE AInstancia, int AComo, const TOpcoes& AOpcoes,
+                   const std::string& AArquivoIni, std::unique_ptr<TCanalWin> ACanal,
+                   TCenarioDaPartida& ACenario) {
+  TfrmPrincipal frmPrincipal(AInstancia, AArquivoIni);
+  frmPrincipal.Comportamento().UsarOpcoesDoModelo(AOpcoes.Protocolo, AOpcoes.Linha);
+  if (AOpcoes.RespostaImediata)
+    frmPrincipal.Comportamento().UsarRespostaImediata();
+  if (AOpcoes.FormatoBrasileiro)
+    frmPrincipal.Comportamento().UsarFormatoBrasileiro();
+  if (!AOpcoes.Nome.empty())
+    SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(AOpcoes.Nome)).c_str());
+  Controle::TComandosDeControle comandos(frmPrincipal.Comportamento());
+  std::optional<Controle::TServidorDeControleWin> servidor;
+  if (ACanal)
+    servidor.emplace(frmPrincipal.Comportamento(), comandos, frmPrincipal.Eventos(),
+                     std::move(ACanal));
+  if (!ACenario.Arquivo.empty())
+    comandos.TocarQuandoPronta(ACenario.Arquivo, std::move(ACenario.Passos));
+  frmPrincipal.Mostrar(AComo);
+  if (AOpcoes.Monitorar)
+    frmPrincipal.MarcarMonitoracao();
+  const int saida = ExecutarLacoDeMensagens(frmPrincipal.Handle());
+  if (!frmPrincipal.SessaoEncerrada())
+    RegistrarNoTrafego("fim");
+  return saida;
+}
 
 TCenarioDaPartida LerCenarioDaPartida(const TOpcoes& AOpcoes) {
   TCenarioDaPartida cenario;
@@ -94,27 +160,31 @@ TCenarioDaPartida LerCenarioDaPartida(const TOpcoes& AOpcoes) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
+  const std::vector<std::string> argumentos = ArgumentosDaLinhaDeComando();
+  const bool semJanela = PedeSemJanela(argumentos);
+  if (semJanela)
+    UsarConsole();
+  const TAvisos avisos(semJanela);
   TOpcoes opcoes;
   try {
-    opcoes = LerOpcoes(ArgumentosDaLinhaDeComando());
-    RecusarOQueNaoHaAqui(opcoes);
+    opcoes = LerOpcoes(argumentos);
   } catch (const EOpcaoInvalida& erro) {
-    Escrever(stderr, std::string("balanca-virtual: ") + erro.what() + "\n" + TextoDeAjuda());
+    avisos.Recusar(std::string("balanca-virtual: ") + erro.what() + "\n" + TextoDeAjuda());
     return SaidaUso;
   }
   if (opcoes.Ajuda) {
-    Escrever(stdout, TextoDeAjuda());
+    avisos.Informar(TextoDeAjuda());
     return SaidaNormal;
   }
   if (opcoes.Versao) {
-    Escrever(stdout, "balanca-virtual " BALANCA_VERSAO "\n");
+    avisos.Informar("balanca-virtual " BALANCA_VERSAO "\n");
     return SaidaNormal;
   }
   TCenarioDaPartida cenario;
   try {
     cenario = LerCenarioDaPartida(opcoes);
   } catch (const std::exception& erro) {
-    Escrever(stderr, std::string("balanca-virtual: --cenario: ") + erro.what() + "\n");
+    avisos.Recusar(std::string("balanca-virtual: --cenario: ") + erro.what() + "\n");
     return SaidaUso;
   }
   try {
@@ -123,33 +193,17 @@ int WINAPI wWinMain(HINSTANCE AInstancia, HINSTANCE, PWSTR, int AComo) {
     std::unique_ptr<TCanalWin> canal = AbrirCanalDeControle(arquivoIni);
     RegistrarNoTrafego("início: configuração " +
                        ParaUtf8(std::filesystem::absolute(ParaLargo(arquivoIni)).wstring()));
-    TfrmPrincipal frmPrincipal(AInstancia, arquivoIni);
-    frmPrincipal.Comportamento().UsarOpcoesDoModelo(opcoes.Protocolo, opcoes.Linha);
-    if (opcoes.RespostaImediata)
-      frmPrincipal.Comportamento().UsarRespostaImediata();
-    if (opcoes.FormatoBrasileiro)
-      frmPrincipal.Comportamento().UsarFormatoBrasileiro();
-    if (!opcoes.Nome.empty())
-      SetWindowTextW(frmPrincipal.Handle(), ParaLargo(TituloDaJanela(opcoes.Nome)).c_str());
-    Controle::TComandosDeControle comandos(frmPrincipal.Comportamento());
-    std::optional<Controle::TServidorDeControleWin> servidor;
-    if (canal)
-      servidor.emplace(frmPrincipal.Comportamento(), comandos, frmPrincipal.Eventos(),
-                       std::move(canal));
-    if (!cenario.Arquivo.empty())
-      comandos.TocarQuandoPronta(cenario.Arquivo, std::move(cenario.Passos));
-    frmPrincipal.Mostrar(AComo);
-    if (opcoes.Monitorar)
-      frmPrincipal.MarcarMonitoracao();
-    return ExecutarLacoDeMensagens(frmPrincipal.Handle());
+    if (semJanela)
+      return ExecutarSemJanelaWin(opcoes, arquivoIni, std::move(canal), cenario.Arquivo,
+                                  std::move(cenario.Passos));
+    return ExecutarJanela(AInstancia, AComo, opcoes, arquivoIni, std::move(canal), cenario);
   } catch (const ECanalOcupado& erro) {
-    // As on Linux: the message on standard error and the status, no box.
-    Escrever(stderr, std::string("balanca-virtual: ") + erro.what() + "\n");
+    avisos.Recusar(std::string("balanca-virtual: ") + erro.what() + "\n");
     return SaidaJaEmExecucao;
   } catch (const std::exception& erro) {
-    // Standard error too: without a display (Wine with none) no box shows.
-    Escrever(stderr, std::string("balanca-virtual: ") + erro.what() + "\n");
-    MessageBoxW(nullptr, ParaLargo(erro.what()).c_str(), L"Balança virtual", MB_OK | MB_ICONERROR);
+    // On standard error as well as in the box: without a display (Wine
+    // with none) no box shows.
+    avisos.Recusar(std::string("balanca-virtual: ") + erro.what() + "\n");
     return 1;
   }
 }

@@ -3,12 +3,16 @@
 
 #include "uPrincipal.h"
 
+#include "FormatoDoUsuario.h"
 #include "Identificadores.h"
 #include "Ini.h"
+#include "Registro.h"
 #include "TextoWin.h"
 
 #include <initializer_list>
 #include <stdexcept>
+
+#include <commctrl.h>
 
 using namespace Balanca;
 
@@ -17,17 +21,6 @@ namespace {
 constexpr const wchar_t* NomeDaClasse = L"TfrmPrincipal";
 // The title of the default error box: the application's own name.
 constexpr std::string_view TituloDaAplicacao = "Balança virtual";
-
-// The user's number format, for the weight box.
-TFormatoNumero FormatoDoUsuario() {
-  const auto ler = [](LCTYPE ATipo, const char* APadrao) {
-    wchar_t texto[8] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, ATipo, texto, 8) <= 1)
-      return std::string(APadrao);
-    return ParaUtf8(texto);
-  };
-  return {ler(LOCALE_SDECIMAL, ","), ler(LOCALE_STHOUSAND, ".")};
-}
 
 } // namespace
 
@@ -113,6 +106,8 @@ LRESULT TfrmPrincipal::Tratar(UINT AMensagem, WPARAM AW, LPARAM AL) {
   case WM_COMMAND:
     Comando(LOWORD(AW), HIWORD(AW));
     return 0;
+  case WM_NOTIFY:
+    return Notificacao(*reinterpret_cast<const NMHDR*>(AL), AL);
   case WM_TIMER:
     FEventos.Disparar(AW);
     return 0;
@@ -142,6 +137,15 @@ LRESULT TfrmPrincipal::Tratar(UINT AMensagem, WPARAM AW, LPARAM AL) {
   }
 }
 
+LRESULT TfrmPrincipal::Notificacao(const NMHDR& ACabecalho, LPARAM AL) {
+  if (ACabecalho.hwndFrom != FDicas || ACabecalho.code != TTN_GETDISPINFOW)
+    return 0;
+  auto* pedido = reinterpret_cast<NMTTDISPINFOW*>(AL);
+  FTextoDaDica = ParaLargo(TextoDaDica(reinterpret_cast<HWND>(pedido->hdr.idFrom)));
+  pedido->lpszText = FTextoDaDica.data();
+  return 0;
+}
+
 void TfrmPrincipal::FormClose() {
   FComportamento->FormClose();
   DestroyWindow(FHandle);
@@ -152,6 +156,8 @@ void TfrmPrincipal::FormClose() {
 // failed save goes to the log, since no dialog could wait for an answer.
 void TfrmPrincipal::FimDaSessao() {
   FComportamento->FormCloseSemDialogo();
+  RegistrarNoTrafego("fim (fim da sessão)");
+  FSessaoEncerrada = true;
 }
 
 void TfrmPrincipal::Comando(int AId, int ANotificacao) {

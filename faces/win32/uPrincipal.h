@@ -28,6 +28,9 @@ public:
   void MarcarMonitoracao();
   Balanca::TComportamento& Comportamento() { return *FComportamento; }
   Balanca::TEventos& Eventos() { return FEventos; }
+  // The session's end has closed it, and logged its end: the program is
+  // ended by the system right after.
+  bool SessaoEncerrada() const { return FSessaoEncerrada; }
 
   // The picture behind the controls, drawn by the window itself: the group
   // boxes leave their insides to what lies behind them.
@@ -55,6 +58,11 @@ private:
   HWND CriarControle(HINSTANCE AInstancia, const wchar_t* AClasse, int AId, std::string_view ATexto,
                      DWORD AEstilo, int ALeft, int ATop, int AWidth, int AHeight);
   void OrdenarControles();
+  void CriarDicas(HINSTANCE AInstancia);
+  void ProtegerListaDasPortas();
+  // The tooltip's text for AControle, asked each time it shows.
+  std::string TextoDaDica(HWND AControle) const;
+  LRESULT Notificacao(const NMHDR& ACabecalho, LPARAM AL);
   void CaberTexto(HWND AControle, int ALargura);
   void Comando(int AId, int ANotificacao);
   LRESULT CorDoTexto(HDC ADc, HWND AControle);
@@ -72,8 +80,11 @@ private:
   void MostrarErroDoMonitor(const std::string& AMensagem) override;
 
   HWND FHandle = nullptr;
+  bool FSessaoEncerrada = false;
   HFONT FFonte = nullptr;
   std::vector<HFONT> FFontesEstreitas;
+  HWND FDicas = nullptr;
+  std::wstring FTextoDaDica; // what the tooltip shows, kept while it does
   TEventosWin32 FEventos{FHandle};
   std::unique_ptr<Balanca::TComportamento> FComportamento;
 };

@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+#include <commctrl.h>
+
 using namespace Balanca;
 
 namespace {
@@ -99,6 +101,67 @@ void TfrmPrincipal::CriarControles(HINSTANCE AInstancia) {
   CaberTexto(Label2, 65);
   CaberTexto(ckbMonitorarPorta, 281 - GetSystemMetrics(SM_CXMENUCHECK) - 6);
   OrdenarControles();
+  CriarDicas(AInstancia);
+  ProtegerListaDasPortas();
+}
+
+namespace {
+
+// The port list's drop-down is a top-level window of its own, and taskkill
+// sends WM_CLOSE to every one: the default handling destroys it, and the
+// list shows no port from then on. Closed as Escape closes it instead, the
+// list and its choice stay, as when the close comes while an error box
+// holds the window (a save that failed).
+LRESULT CALLBACK TratarListaSuspensa(HWND AJanela, UINT AMensagem, WPARAM AW, LPARAM AL,
+                                     UINT_PTR, DWORD_PTR ACaixa) {
+  if (AMensagem == WM_CLOSE) {
+    SendMessageW(reinterpret_cast<HWND>(ACaixa), CB_SHOWDROPDOWN, FALSE, 0);
+    return 0;
+  }
+  return DefSubclassProc(AJanela, AMensagem, AW, AL);
+}
+
+} // namespace
+
+void TfrmPrincipal::ProtegerListaDasPortas() {
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  if (GetComboBoxInfo(cbxPortaComunicacao, &info) && info.hwndList)
+    SetWindowSubclass(info.hwndList, &TratarListaSuspensa, 1,
+                      reinterpret_cast<DWORD_PTR>(cbxPortaComunicacao));
+}
+
+// The tooltips the Qt window has: where the chosen port leads and how the
+// scale answers. Their texts are asked for as they show (TTN_GETDISPINFO),
+// so the port's reflects an edit of [PORTAS] made since.
+void TfrmPrincipal::CriarDicas(HINSTANCE AInstancia) {
+  const INITCOMMONCONTROLSEX comuns{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&comuns);
+  FDicas = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                           WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr, AInstancia, nullptr);
+  if (!FDicas)
+    return; // a window with no tooltips is still the whole tool
+  // Lines break at the texts' own line ends only once a width is set.
+  SendMessageW(FDicas, TTM_SETMAXTIPWIDTH, 0, 800);
+  for (HWND controle : {cbxPortaComunicacao, ckbMonitorarPorta}) {
+    TTTOOLINFOW dica{};
+    dica.cbSize = sizeof dica;
+    dica.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    dica.hwnd = FHandle;
+    dica.uId = reinterpret_cast<UINT_PTR>(controle);
+    dica.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(FDicas, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&dica));
+  }
+}
+
+std::string TfrmPrincipal::TextoDaDica(HWND AControle) const {
+  if (!FComportamento)
+    return {};
+  if (AControle == ckbMonitorarPorta)
+    return std::string(DicaDaMonitoracao(FComportamento->RespostaImediataLigada()));
+  const std::string porta = FComportamento->PortaSelecionada();
+  return porta.empty() ? std::string() : CaminhoDaPorta(FComportamento->ArquivoIni(), porta);
 }
 
 // These captions were sized for the font as Windows draws it; another

@@ -115,11 +115,11 @@ std::string LerArquivoDoCenario(const std::string& ACaminho) {
     return LerArquivoDoUsuario(ACaminho, TComandosDeControle::TamanhoMaximoDoCenario);
   } catch (const std::system_error& erro) {
     if (erro.code() == std::errc::file_too_large)
-      throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) +
+      throw EFilerError("cenário recusado, nada foi tocado: " + CaminhoVisivel(ACaminho) +
                         ": grande demais (no máximo " +
                         std::to_string(TComandosDeControle::TamanhoMaximoDoCenario / (1024 * 1024)) +
                         " MiB)");
-    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) + ": " +
+    throw EFilerError("cenário recusado, nada foi tocado: " + CaminhoVisivel(ACaminho) + ": " +
                       erro.code().message());
   }
 }
@@ -177,7 +177,7 @@ std::vector<TPassoDoCenario> TComandosDeControle::LerArquivoDeCenario(const std:
       return ProblemaNoPassoAte(AComando, ALimite);
     });
   } catch (const ECenarioInvalido& erro) {
-    throw EFilerError("cenário recusado, nada foi tocado: " + TextoVisivel(ACaminho) + ": " +
+    throw EFilerError("cenário recusado, nada foi tocado: " + CaminhoVisivel(ACaminho) + ": " +
                       erro.what());
   }
 }
@@ -186,7 +186,7 @@ void TComandosDeControle::TocarQuandoPronta(std::string ACaminho,
                                             std::vector<TPassoDoCenario> APassos) {
   // Held until then, so that the state report (and "aguardar cenario")
   // sees it waiting, at step 0, from the start.
-  const std::string nome = TextoVisivel(ACaminho);
+  const std::string nome = CaminhoVisivel(ACaminho);
   FTocador.Preparar(std::move(ACaminho), std::move(APassos));
   FComportamento.QuandoPronta([this, nome] {
     const TOrigemNoRegistro registro("cenario");

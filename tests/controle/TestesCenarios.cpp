@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +254,31 @@ TEST_P(Cenarios, CenarioRuimRecusadoInteiroNomeandoALinha) {
   EXPECT_EQ(FBalanca->Estado("cenario"), "");
   EXPECT_EQ(FBalanca->Registro().find("cenario: linha"), std::string::npos) << FBalanca->Registro();
   EXPECT_EQ(Pedir(), Quadro("01000"));
+}
+
+TEST_P(Cenarios, RecusaNomeiaOCaminhoComoOUsuarioOEscreveu) {
+  // Accents and backslashes as written, so that a user finds the file the
+  // refusal names; a control byte or a byte that is no UTF-8 escaped, so
+  // that a name cannot break the line of the error or of the log.
+  const struct {
+    std::string pasta, mostrada;
+  } casos[] = {
+      {"Balança ção", "Balança ção"},
+      {"a\\b \"c\"", "a\\b \"c\""},
+      {"tab\tctl\x01", "tab\\x09ctl\\x01"},
+      {"latin1 \xE7", "latin1 \\xE7"},
+      {"cortado \xE2\x82", "cortado \\xE2\\x82"},
+  };
+  for (const auto& caso : casos) {
+    const std::filesystem::path pasta = FPasta.Caminho() / caso.pasta;
+    std::filesystem::create_directory(pasta);
+    GravarBytes((pasta / "c.txt").string(), "0 pesar 2\n");
+    const TResultado fim = FBalanca->Controlar({"cenario", (pasta / "c.txt").string()});
+    EXPECT_EQ(fim.Status, 1) << caso.pasta;
+    const std::string esperado = "cenário recusado, nada foi tocado: " + FPasta.Caminho().string() +
+                                 "/" + caso.mostrada + "/c.txt: linha 1: comando desconhecido";
+    EXPECT_NE(fim.Erros.find(esperado), std::string::npos) << esperado << "\n" << fim.Erros;
+  }
 }
 
 TEST_P(Cenarios, PassoNoLimiteDeUmDiaEsperaSemAcordarAToa) {

@@ -9,10 +9,12 @@
 readonly QUADRO_1110=' 02 30 31 31 31 30 03 ' QUADRO_2220=' 02 30 32 32 32 30 03 '
 
 # A refused file: status 2, the line and why on standard error, no window.
+# With no display, so that the box the same words show in (for a user with
+# no console) does not wait for a click.
 conferir_cenario_recusado_win() {
   local exe=$1 estado=0 erros
   printf 'p1 peso 1\r\np0 peso segredo\r\n' >ruim.txt
-  LC_ALL=pt_BR.UTF-8 timeout 120 wine "$exe" --cenario ruim.txt </dev/null \
+  LC_ALL=pt_BR.UTF-8 timeout 120 env -u DISPLAY wine "$exe" --cenario ruim.txt </dev/null \
     >"$PASTA_JANELA/saida" 2>"$PASTA_JANELA/crlf" || estado=$?
   erros=$(tr -d '\r' <"$PASTA_JANELA/crlf")
   conferir_win "the refused scenario's status" 2 "$estado" || return 1
@@ -68,10 +70,10 @@ testar_cenario_windows() (
   # The scenario's name is relative, as a user types it: the working folder
   # is the one Wine hands the program.
   cd "$PASTA_JANELA" || return 1
+  conferir_cenario_recusado_win "$copia" || falhas=$((falhas + 1))
   iniciar_tela_win || return 1
   iniciar_par_das_portas "$portas" || return 1
   exec 3<>"$portas/host"
-  conferir_cenario_recusado_win "$copia" || falhas=$((falhas + 1))
   conferir_cenario_tocado_win "$host" "$copia" || falhas=$((falhas + $?))
   [ "$falhas" -eq 0 ]
 )

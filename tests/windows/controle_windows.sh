@@ -5,9 +5,11 @@
 # at the Linux end of the socat pair. Commands change what the host gets;
 # trafego follows the host's requests; a second window on the same file,
 # an unknown command and a client with no window left each end as the
-# Linux programs end, with the Linux programs' words.
-# Sourced after windows.sh and janela_windows.sh; CTest runs
-# testar_controle_windows.
+# Linux programs end, with the Linux programs' words (the second window in
+# a message box as well); a refused scenario names its path as written;
+# the window's logs end with its end.
+# Sourced after windows.sh, janela_windows.sh and mensagens_windows.sh;
+# CTest runs testar_controle_windows.
 
 readonly QUADRO_2500=' 02 30 32 35 30 30 03 '
 
@@ -52,26 +54,70 @@ pedir_ate_o_trafego_mostrar() {
   return 1
 }
 
-# A second window on the same settings file, refused before it shows. The
-# window program writes its standard error in text mode, as every Windows
-# program does, so its line ends are CRLF there: the words are compared.
+# A second window on the same settings file, refused before it shows: on
+# standard error, as on Linux, and in a message box with the same words,
+# which holds the program until it is closed (CAIXA, caixa_de_mensagem.exe,
+# reads and closes it). The window program writes its standard error in
+# text mode, as every Windows program does, so its line ends are CRLF
+# there: the words are compared.
 testar_segunda_janela_win() {
-  local arquivo=$1 estado=0
+  local arquivo=$1 caixa=$2 estado=0 pid falhas=0
   LC_ALL=pt_BR.UTF-8 wine "$PASTA_JANELA/balanca-virtual.exe" </dev/null \
-    >"$PASTA_JANELA/saida" 2>"$PASTA_JANELA/crlf" || estado=$?
+    >"$PASTA_JANELA/saida" 2>"$PASTA_JANELA/crlf" &
+  pid=$!
+  if ! esperar_segundos_win 120 ler_caixa_win "$caixa"; then
+    echo "FALHA: second window: no message box within 120 s" >&2
+    falhas=1
+  fi
+  if ! esperar_ate 60 processo_terminou "$pid"; then
+    echo "FALHA: second window: still running 60 s after its box" >&2
+    kill "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" || estado=$?
   tr -d '\r' <"$PASTA_JANELA/crlf" >"$PASTA_JANELA/erros"
   conferir_controle_win "second window" "$estado" 1 "" \
-    "balanca-virtual: já há uma balança em execução para $arquivo"
+    "balanca-virtual: já há uma balança em execução para $arquivo" || falhas=1
+  conferir_win "second window: the box's words" "$(cat "$PASTA_JANELA/erros")" \
+    "$(cat "$PASTA_JANELA/caixa.txt")" || falhas=1
+  return "$falhas"
+}
+
+# A scenario refused names its Windows path as the user wrote it: its
+# backslashes and its accents as they are.
+testar_cenario_recusado_win() {
+  local cenario estado=0
+  printf '0 pesar 2\r\n' >"$PASTA_JANELA/cenário ruim.txt"
+  cenario=$(winepath -w "$PASTA_JANELA/cenário ruim.txt" 2>/dev/null)
+  controle_win cenario "$cenario" || estado=$?
+  conferir_win "refused scenario: status" 1 "$estado" || return 1
+  grep -qF "cenário recusado, nada foi tocado: $cenario: linha 1: comando desconhecido" \
+    "$PASTA_JANELA/erros" && return 0
+  echo "FALHA: the refusal does not name $cenario as written: $(cat "$PASTA_JANELA/erros")" >&2
+  return 1
+}
+
+# The last line of the log FILE is the end's: "fim" in the text log, a
+# "fim" message in the JSON one.
+conferir_fim_dos_registros_win() {
+  local falhas=0
+  conferir_win "the log's last line" fim \
+    "$(tail -n 1 "$PASTA_JANELA/trafego.log" | tr -d '\r' | sed -E 's/^[0-9-]+ [0-9:.]+ //')" ||
+    falhas=1
+  conferir_win "the JSON log's last line" '"significado":"fim"' \
+    "$(tail -n 1 "$PASTA_JANELA/trafego.json" | grep -o '"significado":"[^"]*"')" || falhas=1
+  return "$falhas"
 }
 
 # An unknown command: the client's own refusal, word for word the Linux
-# client's (LINUX), with Windows' line ends nowhere. Only the settings
-# file's path, which the usage names, is each system's own.
+# client's (LINUX), with Windows' line ends nowhere. The usage names the
+# settings file each client would use, which is each system's own: that
+# line is the one left out, on both sides.
 testar_comando_desconhecido_win() {
-  local linux=$1 estado=0 sem_caminho='/ao lado deste programa:$/{n;s/.*/  (caminho)/}'
+  local linux=$1 estado=0 sem_arquivo='/^(sem --ini, /{n;d}'
   controle_win voar || estado=$?
-  sed -i "$sem_caminho" "$PASTA_JANELA/erros"
-  "$linux" voar 2>&1 | sed "$sem_caminho" >"$PASTA_JANELA/esperado" || true
+  "$linux" voar 2>&1 | sed "$sem_arquivo" >"$PASTA_JANELA/esperado" || true
+  sed "$sem_arquivo" "$PASTA_JANELA/erros" >"$PASTA_JANELA/erros.sem_arquivo"
+  mv "$PASTA_JANELA/erros.sem_arquivo" "$PASTA_JANELA/erros"
   conferir_controle_win "unknown command" "$estado" 2 "" "$(cat "$PASTA_JANELA/esperado")"
 }
 
@@ -107,9 +153,10 @@ janela_mostra_peso_win() {
 
 # PORTAS: where COM1 and COM2 lead; VIRTUAL and CONTROLE: the two .exe;
 # HOST: the launcher balanca-host; LINUX: the Linux balanca-controle; PESO:
-# peso_na_janela.exe. A subshell, so that its trap is its own.
+# peso_na_janela.exe; CAIXA: caixa_de_mensagem.exe. A subshell, so that
+# its trap is its own.
 testar_controle_windows() (
-  local portas=$1 virtual=$2 controle=$3 host=$4 linux=$5 peso=$6 arquivo falhas=0 estado
+  local portas=$1 virtual=$2 controle=$3 host=$4 linux=$5 peso=$6 caixa=$7 arquivo falhas=0 estado
   usar_utf8_no_wine
   export WINEDEBUG=-all
   for programa in "$host" "$linux"; do
@@ -129,7 +176,9 @@ testar_controle_windows() (
   iniciar_tela_win || return 1
   iniciar_par_das_portas "$portas" || return 1
   exec 3<>"$portas/host"
-  mostrar_janela_win "$host" "$PASTA_JANELA/balanca-virtual.exe" || return 1
+  mostrar_janela_win "$host" "$PASTA_JANELA/balanca-virtual.exe" \
+    --log "$(winepath -w "$PASTA_JANELA/trafego.log" 2>/dev/null)" \
+    --log-json "$(winepath -w "$PASTA_JANELA/trafego.json" 2>/dev/null)" || return 1
 
   # The log names the settings file at start, as on Linux.
   if ! esperar_ate 30 grep -qF "início: configuração $arquivo" "$PASTA_JANELA/wine.log"; then
@@ -165,11 +214,13 @@ testar_controle_windows() (
     falhas=$((falhas + 1))
   fi
 
-  testar_segunda_janela_win "$arquivo" || falhas=$((falhas + 1))
+  testar_segunda_janela_win "$arquivo" "$caixa" || falhas=$((falhas + 1))
   testar_comando_desconhecido_win "$linux" || falhas=$((falhas + 1))
+  testar_cenario_recusado_win || falhas=$((falhas + 1))
 
   fechar_janela_win || { echo "FALHA: the close ended with status $?" >&2; falhas=$((falhas + 1)); }
   conferir_fim_do_trafego_win || falhas=$((falhas + 1))
+  conferir_fim_dos_registros_win || falhas=$((falhas + 1))
   estado=0; controle_win estado || estado=$?
   conferir_controle_win "no window" "$estado" 2 "" \
     "balanca-controle: nenhuma balança em execução para $arquivo" || falhas=$((falhas + 1))

@@ -27,14 +27,24 @@ readonly QUADRO_1000=' 02 30 31 30 30 30 03 ' QUADRO_SOBREPESO=' 02 53 53 53 53 
 readonly INI_ANTES=$'; Balança do caixa 3, não apagar\r\n[CONFIG]\r\nTema=claro\r\n'
 readonly INI_DEPOIS=$'\r\n[CAIXA]\r\nModelo = Prix 3 ; sem porta\r\n'
 
-# The ends with the port list in play, one "keys|list after|end|port" a
-# line: the keys typed once a click has dropped the list, whether it is
-# dropped after them, how the program ends (a function below) and the port
-# the settings file must say then.
+# The tooltips, as the Qt window has them: the device behind the chosen
+# port (COM1, with no [PORTAS] in the file) and how the scale answers. One
+# "x y|text" a line: where the mouse rests, and what must show.
+readonly DICAS_WIN=(
+  "${CENTRO_LISTA_PORTAS[*]}|\\\\.\\COM1"
+  "${CAIXA_MONITORAR[*]}|A porta é lida a cada 500 ms; só um ENQ sozinho recebe resposta.
+Com RespostaImediata=1 em [CONFIG], cada ENQ é respondido
+assim que chega."
+)
+
+# The ends with the port list in play, one "keys|list after|end|port|last
+# line" a line: the keys typed once a click has dropped the list, whether it
+# is dropped after them, how the program ends (a function below), the port
+# the settings file must say then and the log's last line.
 readonly FECHAMENTOS_COM_A_LISTA=(
-  "Escape|fechada|fechar_janela_win|COM1"
-  "Down Down|aberta|fechar_janela_win|COM3"
-  "Escape Down Down|fechada|encerrar_sessao_win|COM3"
+  "Escape|fechada|fechar_janela_win|COM1|fim"
+  "Down Down|aberta|fechar_janela_win|COM3|fim"
+  "Escape Down Down|fechada|encerrar_sessao_win|COM3|fim (fim da sessão)"
 )
 
 PASTA_JANELA="" PID_XVFB_WIN="" PID_JANELA="" JANELA_WIN=""
@@ -119,6 +129,28 @@ mostrar_janela_win() {
   return 1
 }
 
+# Like esperar_ate, but bounded by the clock: each try starts a program
+# under Wine, which takes its own while.
+esperar_segundos_win() {
+  local fim=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$fim" ] || return 1
+    sleep 0.5
+  done
+}
+
+# What the tool's message box shows, as CAIXA (caixa_de_mensagem.exe, with
+# the ARGUMENTS that follow) reads it before it clicks OK, in
+# PASTA_JANELA/caixa.txt without the CR that its text-mode output adds;
+# fails while no box is up. Through a file, as wine_teste.sh explains.
+ler_caixa_win() {
+  local caixa=$1
+  shift
+  wine "$caixa" "$@" </dev/null >"$PASTA_JANELA/caixa.crlf" 2>/dev/null || return 1
+  tr -d '\r' <"$PASTA_JANELA/caixa.crlf" >"$PASTA_JANELA/caixa.txt"
+}
+
 clicar_win() {
   timeout 30 xdotool mousemove --window "$1" "$2" "$3" click 1
 }
@@ -163,6 +195,33 @@ fotografar_janela_win() {
   import -window "$janela" "$foto" || return 1
   conferir_win "picture size" 801x477 "$(identify -format %wx%h "$foto")" || return 1
   [ -z "${BALANCA_PASTA_FOTO:-}" ] || cp "$foto" "$BALANCA_PASTA_FOTO/janela-windows.png"
+}
+
+# The tooltip the window shows now, as DICA (dica_na_janela.exe) reads it,
+# in PASTA_JANELA/dica.txt; fails while none shows.
+ler_dica_win() {
+  wine "$1" </dev/null >"$PASTA_JANELA/dica.crlf" 2>/dev/null || return 1
+  tr -d '\r' <"$PASTA_JANELA/dica.crlf" >"$PASTA_JANELA/dica.txt"
+}
+
+dica_mostra_win() {
+  ler_dica_win "$1" && [ "$(cat "$PASTA_JANELA/dica.txt")" = "$2" ]
+}
+
+# Each tooltip of DICAS_WIN, the mouse resting on its control; the number
+# that did not show what they should.
+testar_dicas_win() {
+  local dica=$1 caso lugar texto falhas=0
+  for caso in "${DICAS_WIN[@]}"; do
+    lugar=${caso%%|*} texto=${caso#*|}
+    # shellcheck disable=SC2086 # x and y
+    timeout 30 xdotool mousemove --window "$JANELA_WIN" $lugar
+    if ! esperar_segundos_win 60 dica_mostra_win "$dica" "$texto"; then
+      echo "FALHA: the tooltip at $lugar: [$(cat "$PASTA_JANELA/dica.txt" 2>/dev/null)], not [$texto]" >&2
+      falhas=$((falhas + 1))
+    fi
+  done
+  return "$falhas"
 }
 
 # WM_CLOSE (taskkill without /f), then the end of the program within a
@@ -236,9 +295,9 @@ ini_com_porta_win() {
 # Each end of FECHAMENTOS_COM_A_LISTA on a fresh program and settings file;
 # the number of cases that failed.
 testar_fechamentos_win() {
-  local host=$1 exe=$2 estado=$3 caso teclas lista fim porta falhas=0 indice
+  local host=$1 exe=$2 estado=$3 caso teclas lista fim porta ultima falhas=0 indice
   for caso in "${FECHAMENTOS_COM_A_LISTA[@]}"; do
-    IFS='|' read -r teclas lista fim porta <<<"$caso"
+    IFS='|' read -r teclas lista fim porta ultima <<<"$caso"
     indice=$((${porta#COM} - 1))
     ini_com_porta_win >"$PASTA_JANELA/balanca-virtual.INI"
     mostrar_janela_win "$host" "$exe" || { falhas=$((falhas + 1)); continue; }
@@ -251,13 +310,60 @@ testar_fechamentos_win() {
     conferir_win "settings file after [$teclas] and $fim" \
       "$(ini_com_porta_win "$porta" | od -An -c)" \
       "$(od -An -c "$PASTA_JANELA/balanca-virtual.INI")" || falhas=$((falhas + 1))
+    conferir_win "the log's last line after $fim" "$ultima" \
+      "$(tail -n 1 "$PASTA_JANELA/wine.log" | tr -d '\r' | sed -E 's/^[0-9-]+ [0-9:.]+ //')" ||
+      falhas=$((falhas + 1))
   done
+  return "$falhas"
+}
+
+# A close whose save fails, its error box up, when taskkill's WM_CLOSE
+# reaches every top-level window of the program, the port list's drop-down
+# among them: the list must go on showing the port chosen, COM3. The
+# settings file is made immutable, which refuses the save to root too.
+# Then the box's OK ends the program. The number of checks that failed.
+testar_fechar_com_caixa_win() {
+  local host=$1 exe=$2 estado=$3 caixa=$4 falhas=0 fim=0 arquivo=$PASTA_JANELA/balanca-virtual.INI
+  ini_com_porta_win COM3 >"$arquivo"
+  mostrar_janela_win "$host" "$exe" || return 1
+  if ! chattr +i "$arquivo" 2>/dev/null; then
+    echo "The immutable flag cannot be set here: the close with a failed save is not tried." >&2
+    fechar_janela_win
+    return 0
+  fi
+  wine taskkill /im balanca-virtual.exe </dev/null >"$PASTA_JANELA/taskkill.log" 2>&1 || true
+  if ! esperar_segundos_win 120 ler_caixa_win "$caixa" --deixar; then
+    echo "FALHA: no error box within 120 s of the close whose save fails" >&2
+    chattr -i "$arquivo"
+    return 1
+  fi
+  grep -q "Não foi possível gravar o arquivo de configuração" "$PASTA_JANELA/caixa.txt" || {
+    echo "FALHA: the box says [$(cat "$PASTA_JANELA/caixa.txt")]" >&2
+    falhas=$((falhas + 1))
+  }
+  # Not a bound on anything: time for the box's loop to take the other
+  # WM_CLOSEs taskkill posted, after which the list is read.
+  sleep 1
+  conferir_win "the port list with the box up" "2 fechada" "$(lista_win "$estado")" ||
+    falhas=$((falhas + 1))
+  ler_caixa_win "$caixa" || falhas=$((falhas + 1))
+  chattr -i "$arquivo"
+  if ! esperar_ate 60 processo_terminou "$PID_JANELA"; then
+    echo "FALHA: the program did not end within 60 s of the box's OK" >&2
+    return $((falhas + 1))
+  fi
+  wait "$PID_JANELA" || fim=$?
+  PID_JANELA=""
+  conferir_win "the status after the failed save" 0 "$fim" || falhas=$((falhas + 1))
+  conferir_win "the settings file after the failed save" "$(ini_com_porta_win COM3 | od -An -c)" \
+    "$(od -An -c "$arquivo")" || falhas=$((falhas + 1))
   return "$falhas"
 }
 
 # Ends whatever is still running, on every way out: the program's whole tree,
 # the pair, the display. The Wine server is the fixture's, and stays.
 limpar_janela_win() {
+  chattr -i "$PASTA_JANELA/balanca-virtual.INI" 2>/dev/null || true
   if [ -n "$PID_JANELA" ]; then
     kill -TERM -- "-$PID_JANELA" 2>/dev/null || true
     esperar_ate 10 processo_terminou "$PID_JANELA" || kill -KILL -- "-$PID_JANELA" 2>/dev/null || true
@@ -269,14 +375,14 @@ limpar_janela_win() {
     kill -TERM "$PID_XVFB_WIN" 2>/dev/null || true
     wait "$PID_XVFB_WIN" 2>/dev/null || true
   fi
-  rm -rf "$PASTA_JANELA"
+  [ -n "${BALANCA_MANTER_PASTA:-}" ] || rm -rf "$PASTA_JANELA"
 }
 
 # PORTAS: where COM1 and COM2 lead; EXE: balanca-virtual.exe; HOST: the
-# launcher balanca-host; ESTADO: estado_da_lista.exe. A subshell, so that its
-# trap is its own.
+# launcher balanca-host; ESTADO: estado_da_lista.exe; DICA: dica_na_janela.exe;
+# CAIXA: caixa_de_mensagem.exe. A subshell, so that its trap is its own.
 testar_janela_windows() (
-  local portas=$1 exe=$2 host=$3 estado=$4 janela copia falhas=0
+  local portas=$1 exe=$2 host=$3 estado=$4 dica=$5 caixa=$6 janela copia falhas=0
   usar_utf8_no_wine
   export WINEDEBUG=-all
   if [ ! -x "$host" ]; then
@@ -303,6 +409,7 @@ testar_janela_windows() (
   conferir_win "Enviar peso" "$QUADRO_1000" "$(ler_quadro_win)" || falhas=$((falhas + 1))
   # A window that has answered a click has been painted: the picture now.
   fotografar_janela_win "$janela" || falhas=$((falhas + 1))
+  testar_dicas_win "$dica" || falhas=$((falhas + $?))
   clicar_win "$janela" "${CENTRO_SOBREPESO[@]}"
   conferir_win "Sobrepeso" "$QUADRO_SOBREPESO" "$(ler_quadro_win)" || falhas=$((falhas + 1))
   clicar_win "$janela" "${CAIXA_MONITORAR[@]}"
@@ -314,5 +421,6 @@ testar_janela_windows() (
   conferir_win "settings file after the close" "$(ini_com_porta_win COM1 | od -An -c)" \
     "$(od -An -c "$PASTA_JANELA/balanca-virtual.INI")" || falhas=$((falhas + 1))
   testar_fechamentos_win "$host" "$copia" "$estado" || falhas=$((falhas + $?))
+  testar_fechar_com_caixa_win "$host" "$copia" "$estado" "$caixa" || falhas=$((falhas + $?))
   [ "$falhas" -eq 0 ]
 )
