@@ -110,6 +110,7 @@ nome=mortos$$
 if iniciar "$nome"; then
   antigos=("$TOOL" "$SOCAT" "$VIGIA")
   nome_dev_antigo=$(sed -n 's|^O host abre: \(/dev/ttyV[0-9]*\)$|\1|p' "$SAIDAS/$nome")
+  alvo_antigo=$([ -z "$nome_dev_antigo" ] || readlink "$nome_dev_antigo")
   kill -KILL "$RUN" "$VIGIA"
   wait "$RUN" 2>/dev/null
   iniciar "$nome"
@@ -120,11 +121,14 @@ if iniciar "$nome"; then
   done
   [ "$SOCAT" != "${antigos[1]}" ] && vivo "$SOCAT" || falhar "the second start runs no pair of its own"
   # The old /dev name goes with the old pair, whether or not the new one
-  # took the same name again.
+  # took the same name again. The names are the machine's: another test's
+  # run may take the freed name at once, so what must be gone is the name
+  # leading to the old pair.
   if [ -n "$nome_dev_antigo" ]; then
     nome_dev_novo=$(sed -n 's|^O host abre: \(/dev/ttyV[0-9]*\)$|\1|p' "$SAIDAS/$nome")
-    [ "$nome_dev_antigo" = "$nome_dev_novo" ] || [ ! -L "$nome_dev_antigo" ] ||
-      falhar "the killed run's $nome_dev_antigo is left"
+    [ "$nome_dev_antigo" = "$nome_dev_novo" ] ||
+      [ "$(readlink "$nome_dev_antigo" 2>/dev/null)" != "$alvo_antigo" ] ||
+      falhar "the killed run's $nome_dev_antigo -> $alvo_antigo is left"
   fi
   kill -INT -- "-$RUN"
   esperar_ate 60 processo_terminou "$RUN" || falhar "the second run did not end"
