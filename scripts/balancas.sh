@@ -183,9 +183,14 @@ remover_nome_dev_da_trava() {
 # Adds to what the lock file tells the PIDs of what run.sh started, and its
 # /dev name.
 anotar_ferramenta() {
-  printf '; vigia pid %s; ferramenta pid %s; socat pid %s' "$PID_VIGIA" "$PID_FERRAMENTA" "$PID_SOCAT" >>"$TRAVA"
-  [ -z "$PID_XVFB" ] || printf '; xvfb-run pid %s' "$PID_XVFB" >>"$TRAVA"
-  [ -z "$NOME_DEV" ] || printf '; nome %s -> %s' "$NOME_DEV" "$(readlink "$NOME_DEV")" >>"$TRAVA"
+  local nota
+  nota=$(printf '; vigia pid %s; ferramenta pid %s; socat pid %s' "$PID_VIGIA" "$PID_FERRAMENTA" "$PID_SOCAT")
+  [ -z "$PID_XVFB" ] || nota+=$(printf '; xvfb-run pid %s' "$PID_XVFB")
+  [ -z "$NOME_DEV" ] || nota+=$(printf '; nome %s -> %s' "$NOME_DEV" "$(readlink "$NOME_DEV")")
+  # In one write: a run killed right after must not leave a note that names
+  # its tool but not its /dev name, which the next start then could not
+  # take away.
+  printf '%s' "$nota" >>"$TRAVA"
 }
 
 # The command, quoted to be pasted as it is, that reaches this scale's
