@@ -25,12 +25,18 @@ awk '/<!-- pipeline do README:/ { achou = 1; next }
      dentro { print }' "$FONTE/README.md" >"$TMP_TESTE/pipeline.sh"
 grep -q 'aguardar' "$TMP_TESTE/pipeline.sh" || falha "no pipeline found after the marker in README.md"
 
+# The locale a run gets, as "NAME=value" words for env (none: no locale at
+# all, as a CI runner or a container may start with): the block must give
+# the same bytes under every one.
+LOCALE=(LC_ALL=pt_BR.UTF-8)
+
 # Each run gets its own TMPDIR: what mktemp made there must be gone after.
 rodar() { # NAME SCRIPT TIMEOUT_SIGNAL TIMEOUT
   local pasta="$TMP_TESTE/tmp-$1"
   mkdir -p "$pasta"
   local inicio=$SECONDS
-  (cd "$FONTE" && env -u DISPLAY -u WAYLAND_DISPLAY B="$BUILD" TMPDIR="$pasta" LC_ALL=pt_BR.UTF-8 \
+  (cd "$FONTE" && env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_NUMERIC -u LANG -u LANGUAGE \
+     B="$BUILD" TMPDIR="$pasta" "${LOCALE[@]}" \
      timeout -s "$3" "$4" sh "$2" >"$TMP_TESTE/$1.out" 2>"$TMP_TESTE/$1.err")
   STATUS=$?
   DURACAO=$((SECONDS - inicio))
@@ -76,6 +82,22 @@ for vez in $(seq "$VEZES"); do
     done
   done
 done
+
+# The same block on a machine of another language, or of none: the host
+# reads the same bytes, and the block passes as written.
+for locale in LANG=en_US.UTF-8 LANG=C ""; do
+  read -ra LOCALE <<<"$locale"
+  for modo in pipeline imediata; do
+    nome="locale-$modo-${locale:-nenhum}"
+    rodar "$nome" "$TMP_TESTE/$modo.sh" TERM 120
+    [ "$STATUS" = 0 ] || falha "$modo under ${locale:-no locale}: ended with $STATUS: $(cat "$TMP_TESTE/$nome.err")"
+    grep -q '^pedidos_respondidos=3$' "$TMP_TESTE/$nome.out" ||
+      falha "$modo under ${locale:-no locale}: estado: $(cat "$TMP_TESTE/$nome.out")"
+    grep -qF '"bytes":"02 30 37 33 31 38 03","payload":"07318"' "$TMP_TESTE/$nome.out" ||
+      falha "$modo under ${locale:-no locale}: the first request read: $(head -n 1 "$TMP_TESTE/$nome.out")"
+  done
+done
+LOCALE=(LC_ALL=pt_BR.UTF-8)
 
 # Broken set-ups, each under `timeout 5` as a CI job would run it: it must
 # end by itself, not by the timeout, within LIMIT ms, and say why.
@@ -136,4 +158,4 @@ for sinal in TERM INT; do
   [ "$STATUS" != 0 ] || falha "$sinal halfway ended with 0"
   [ "$DURACAO" -le 15 ] || falha "$sinal halfway took $DURACAO s"
 done
-echo "ok: the pipeline passed $VEZES times in each reply mode, with socat as it runs and with socat slow"
+echo "ok: the pipeline passed $VEZES times in each reply mode, with socat as it runs and with socat slow, and under en_US.UTF-8, C and no locale"
